@@ -1,0 +1,78 @@
+/*
+ * tavrel: statistical routines over caller-owned arrays.
+ *
+ * Every routine is declared from the export table (tavrel_exports.def), the one
+ * list of what the library offers.  Boundary types:
+ *   - real values are IEEE doubles (GaussL alone uses the x87 80-bit long double);
+ *   - every count, size, index, flag and status is a 32-bit signed integer,
+ *     spelt tv_long: Windows `long` (32 bits in both DLLs), int32_t elsewhere;
+ *   - matrices are column-major: element (i, j) of an r x c matrix is at i + j*r.
+ *
+ * In tavrel32 the plain-named routines use __stdcall and are exported a second
+ * time as name@N; the type-encoded C++ routines are __cdecl unless the table
+ * marks them standard.  tavrel64 has one calling convention and no aliases.
+ */
+#ifndef TAVREL_H
+#define TAVREL_H
+
+#if defined(_WIN32)
+typedef long tv_long;
+#else
+#include <stdint.h>
+typedef int32_t tv_long;
+#endif
+
+#if defined(_WIN32)
+#  if defined(TAVREL_BUILDING)
+#    define TV_API __declspec(dllexport)
+#  else
+#    define TV_API __declspec(dllimport)
+#  endif
+#  if defined(_M_IX86) || defined(__i386__)
+#    define TV_STD __stdcall
+#  else
+#    define TV_STD
+#  endif
+#else
+#  define TV_API __attribute__((visibility("default")))
+#  define TV_STD
+#endif
+
+#ifdef __cplusplus
+#  define TV_EXTERN_C extern "C"
+#  define TV_NOEXCEPT noexcept
+#else
+#  define TV_EXTERN_C extern
+#  define TV_NOEXCEPT
+#endif
+
+/* Status codes of the routines that report success or failure. */
+enum {
+    StatusOk = 0,
+    StatusNoMemory = -1,
+    StatusDegenerate = -2,
+    StatusNotConverged = -3,
+    StatusBadTypeCode = -3,
+    StatusStressIncreased = -4
+};
+
+/* Plain names: C linkage, __stdcall in tavrel32. */
+#define TV_PLAIN(ret, name, params, bytes) TV_EXTERN_C TV_API ret TV_STD name params TV_NOEXCEPT;
+#define TV_DATA(type, name) TV_EXTERN_C TV_API type name;
+#ifdef __cplusplus
+/* Type-encoded names: C++ linkage, so the parameter types are part of the name. */
+#  define TV_ENCODED(ret, name, params, symbol) TV_API ret name params noexcept;
+#  define TV_ENCODED_STD(ret, name, params, symbol, bytes) TV_API ret TV_STD name params noexcept;
+#else
+#  define TV_ENCODED(ret, name, params, symbol)
+#  define TV_ENCODED_STD(ret, name, params, symbol, bytes)
+#endif
+
+#include "tavrel_exports.def"
+
+#undef TV_PLAIN
+#undef TV_DATA
+#undef TV_ENCODED
+#undef TV_ENCODED_STD
+
+#endif /* TAVREL_H */
