@@ -422,7 +422,8 @@ TEST(SpecialFunctions, IncompleteBetaBadInputReturns) {
 // that use only + - * / and sqrt must agree to the last bit in every build, so
 // their digests are fixed here.  The routines built on exp, log, pow and sin
 // follow the platform's mathematical library (glibc natively, the mingw-w64
-// runtime in the DLLs), whose last bits differ; their digests are printed.
+// runtime in the DLLs), whose last bits differ; their digests are fixed for
+// the DLLs only, and printed.
 // To measure by how many ulps they differ: run the native tests with
 // TAVREL_GRID_DUMP=/tmp/grid.txt, then a DLL's with TAVREL_GRID_REFERENCE=/tmp/grid.txt.
 
@@ -436,19 +437,18 @@ struct GridRng {
 
 struct GridColumn {
     const char* name;
-    bool arithmetic_only;
     std::vector<double> values;
 };
 
 std::vector<GridColumn> grid_results() {
     std::vector<GridColumn> cols = {
-        {"Gamma", false, {}},         {"GammaIncomplete", false, {}}, {"BDistribution", false, {}},
-        {"LogGamma", false, {}},      {"LogEuler", false, {}},        {"Beta", false, {}},
-        {"LogFactorialD", false, {}}, {"Bessel", false, {}},          {"PowerOf", false, {}},
-        {"Arsh", false, {}},          {"Combination", false, {}},     {"LogFactorial", false, {}},
-        {"Bernoulli", false, {}},     {"GammaInteger", true, {}},     {"Pow", true, {}},
-        {"Laguerre", true, {}},       {"Hermite", true, {}},          {"Legendre", true, {}},
-        {"ChebyshevHermite", true, {}},
+        {"Gamma", {}},         {"GammaIncomplete", {}}, {"BDistribution", {}},
+        {"LogGamma", {}},      {"LogEuler", {}},        {"Beta", {}},
+        {"LogFactorialD", {}}, {"Bessel", {}},          {"PowerOf", {}},
+        {"Arsh", {}},          {"Combination", {}},     {"LogFactorial", {}},
+        {"Bernoulli", {}},     {"GammaInteger", {}},     {"Pow", {}},
+        {"Laguerre", {}},       {"Hermite", {}},          {"Legendre", {}},
+        {"ChebyshevHermite", {}},
     };
     GridRng rng;
     for (int i = 0; i < 10000; ++i) {
@@ -513,11 +513,37 @@ std::uint64_t fnv1a(const std::vector<double>& v) {
 }
 
 TEST(SpecialFunctionsAcrossBuilds, GridDigests) {
-    // Digests of the arithmetic-only routines, the same in all three builds.
-    const std::vector<std::pair<const char*, std::uint64_t>> fixed = {
-        {"GammaInteger", 0xc8215c6f37f91017ull},     {"Pow", 0x59658a17ddf705edull},     {"Laguerre", 0xace634d295add4a7ull},
-        {"Hermite", 0x70c39541f1e8a951ull},          {"Legendre", 0x43a908239ab58882ull}, {"ChebyshevHermite", 0x8e292236239b4d25ull},
+    std::vector<std::pair<const char*, std::uint64_t>> fixed = {
+        // Arithmetic only: the same bits in all three builds.
+        {"GammaInteger", 0xc8215c6f37f91017ull},
+        {"Pow", 0x59658a17ddf705edull},
+        {"Laguerre", 0xace634d295add4a7ull},
+        {"Hermite", 0x70c39541f1e8a951ull},
+        {"Legendre", 0x43a908239ab58882ull},
+        {"ChebyshevHermite", 0x8e292236239b4d25ull},
+        // ln of the integers up to 300 and Arsh's log agree on this grid everywhere.
+        {"LogFactorialD", 0x308e2d23d4542571ull},
+        {"LogFactorial", 0xbee53042704d7a96ull},
+        {"Arsh", 0x8d152a7989a48cd8ull},
     };
+#if defined(_WIN32)
+    // Built on exp, log and sin of the mingw-w64 runtime, which tavrel64 and
+    // tavrel32 share: the two DLLs agree bit for bit (the native build differs
+    // in the last bits of about 0.1% of the values; Bernoulli's pow differs
+    // between the two DLLs as well).  A new mingw-w64 runtime may change these.
+    const std::vector<std::pair<const char*, std::uint64_t>> dll = {
+        {"Gamma", 0x6ef5c43a909b1aeaull},
+        {"GammaIncomplete", 0x99c70f18a4c886a7ull},
+        {"BDistribution", 0x8c1f308cace90983ull},
+        {"LogGamma", 0x6c80b3fe2021aeccull},
+        {"LogEuler", 0xd296891424f417f1ull},
+        {"Beta", 0xbcc8bb9e33ca6288ull},
+        {"Bessel", 0xac224c43e1982e2cull},
+        {"PowerOf", 0x4299711c04ade5abull},
+        {"Combination", 0x39f8b3ed6a45ad03ull},
+    };
+    fixed.insert(fixed.end(), dll.begin(), dll.end());
+#endif
     const std::vector<GridColumn> cols = grid_results();
     for (const auto& c : cols) {
         const std::uint64_t h = fnv1a(c.values);
