@@ -12,7 +12,9 @@
 // written, at most about 2.2e-10 absolute for 0 < x < 1000 (1.3e-10 relative);
 // LogEuler adds 1.5e-10 from its rounded sqrt(2 pi).  Everything built on it
 // inherits that: Gamma(double, double) about 3e-10 absolute, Beta 5e-10
-// relative, Bessel 5e-10 relative.  BDistribution reaches 3e-10 while
+// relative, Bessel 5e-10 relative.  On its series side (x <= a + 1) Gamma
+// also neglects a tail of about 7e-14·a, since its terms start at 1/a and the
+// series stops at an absolute 1e-12: 6e-10 at a = 1e4, 7e-8 at a = 1e6.  BDistribution reaches 3e-10 while
 // B(A, B) > 1e-36; below, its prefactor is the bare Stirling form, too large by
 // about (1/12)(1/A + 1/B - 1/(A + B)) relative (1e-3 for shapes near 100).
 // GammaIncomplete stops at 1e-6 or 100 steps and loses precision for large

@@ -75,6 +75,20 @@ TEST(Polynomials, BottomUpMatchesTheRecursionBitForBit) {
     }
 }
 
+TEST(Polynomials, BernoulliWeightsEqualFreshCombinations) {
+    // Bottom-up with every weight a fresh Combination(m + 1, i), each summing
+    // its logarithms anew: the routine's shared table must give the same bits.
+    for (double x : {-1.7, 0.3, 2.0}) {
+        std::vector<double> B = {1.0};
+        for (tv_long m = 1; m <= 60; ++m) {
+            double S = 0.0;
+            for (tv_long i = 0; i < m; ++i) S = B[i] * Combination(m + 1, i) + S;
+            B.push_back(std::pow(x, static_cast<double>(m)) - S / (static_cast<double>(m) + 1.0));
+        }
+        for (tv_long n : {13, 30, 60}) EXPECT_BITS(Bernoulli(n, x), B[n]) << "n=" << n << " x=" << x;
+    }
+}
+
 TEST(Polynomials, LaguerreFormsItsProductsIn32Bits) {
     // (n - 1)(alpha + n - 1) leaves the 32-bit range for alpha = 2^30 at n = 3,
     // and alpha + 1 wraps for alpha = 2^31 - 1.

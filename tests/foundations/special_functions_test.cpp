@@ -52,6 +52,29 @@ TEST(SpecialFunctions, IncompleteGammaAgainstR) {
     }
 }
 
+TEST(SpecialFunctions, IncompleteGammaSeriesLosesAccuracyWithTheShape) {
+    // The series stops when a term falls below 1e-12 absolute, while its terms
+    // start at 1/a and fall slowly near x = a: the neglected tail grows about
+    // linearly with a (6e-10 at a = 1e4, 7e-8 at a = 1e6).  The fraction side
+    // (x > a + 1) keeps ln Gamma's accuracy.
+    // R 4.x: a <- c(1e4,1e5,1e6,1e4,1e5,1e6); x <- c(1e4+1,1e5+1,1e6+1,1e4-50,1e5-200,1e6-1000);
+    //        cat(sprintf("{%s, %s, %.17g},\n", a, x, pgamma(x,a)), sep="")
+    const std::vector<Case2> series_side = {
+        {10000, 10001, 0.50531893196221855}, {1e+05, 100001, 0.50168207890970717},
+        {1e+06, 1000001, 0.50053192274206748}, {10000, 9950, 0.3094178848611826},
+        {1e+05, 99800, 0.263751142923979},   {1e+06, 999000, 0.15865521357430365},
+    };
+    for (const auto& c : series_side) {
+        SCOPED_TRACE(::testing::Message() << "a=" << c.a << " x=" << c.x);
+        const double err = Gamma(c.a, c.x) - c.expected;
+        EXPECT_LT(std::fabs(err), 1e-13 * c.a);
+        EXPECT_GT(std::fabs(err), 1e-14 * c.a);  // the truncation is real, not ln Gamma's
+    }
+    // R 4.x: cat(sprintf("%.17g", pgamma(c(10002,10100), 1e4)))
+    EXPECT_TRUE(within(Gamma(1e4, 10002), 0.50930725793258214, abs_tol(3e-11)));
+    EXPECT_TRUE(within(Gamma(1e4, 10100), 0.84134875044717972, abs_tol(3e-11)));
+}
+
 TEST(SpecialFunctions, IncompleteGammaClosedForms) {
     for (double x : {0.01, 0.5, 1.0, 2.0, 5.0, 10.0, 30.0}) {
         SCOPED_TRACE(x);
@@ -304,20 +327,21 @@ TEST(SpecialFunctions, PowIsRepeatedMultiplication) {
 
 // Gamma(double, double) exactly as written: no iteration limit and no guard.
 // Only for arguments on which its stopping tests are met.
-double gamma_uncapped(double a, double x) {
-    if (x <= a + 1.0) {
-        double del = 1.0 / a, sum = del, ap = a;
-        for (;;) {
-            ap = ap + 1.0;
-            del = (x / ap) * del;
-            sum = sum + del;
-            if (del < 1e-12) break;
-        }
-        if (x < 1e-12) return 0.0;
-        const double L = (std::log(x) * a - x) - LogGamma(a);
-        if (std::fabs(L) >= 500.0) return 0.0;
-        return std::exp(L) * sum;
+double gamma_series_uncapped(double a, double x) {
+    double del = 1.0 / a, sum = del, ap = a;
+    for (;;) {
+        ap = ap + 1.0;
+        del = (x / ap) * del;
+        sum = sum + del;
+        if (del < 1e-12) break;
     }
+    if (x < 1e-12) return 0.0;
+    const double L = (std::log(x) * a - x) - LogGamma(a);
+    if (std::fabs(L) >= 500.0) return 0.0;
+    return std::exp(L) * sum;
+}
+
+double gamma_fraction_uncapped(double a, double x) {
     double n0 = 0.0, d0 = 1.0, n1 = 1.0, d1 = x, gold = 1.0, fac = 1.0, g = 1.0;
     for (double n = 1.0;; n += 1.0) {
         n0 = ((n - a) * n0 + n1) * fac;
@@ -334,6 +358,21 @@ double gamma_uncapped(double a, double x) {
     const double L = (std::log(x) * a - x) - LogGamma(a);
     if (std::fabs(L) >= 500.0) return 1.0;
     return 1.0 - std::exp(L) * g;
+}
+
+double gamma_uncapped(double a, double x) {
+    return x <= a + 1.0 ? gamma_series_uncapped(a, x) : gamma_fraction_uncapped(a, x);
+}
+
+TEST(SpecialFunctions, IncompleteGammaSwitchesToTheFractionJustAboveAPlusOne) {
+    for (double a : {0.5, 3.0, 10.0, 100.0, 1e4}) {
+        SCOPED_TRACE(a);
+        const double above = std::nextafter(a + 1.0, kInf);
+        EXPECT_BITS(Gamma(a, a + 1.0), gamma_series_uncapped(a, a + 1.0));
+        EXPECT_BITS(Gamma(a, above), gamma_fraction_uncapped(a, above));
+        // The two methods meet to ln Gamma's accuracy plus the series' truncation.
+        EXPECT_TRUE(within(Gamma(a, a + 1.0), gamma_fraction_uncapped(a, a + 1.0), abs_tol(3e-10 + 1e-13 * a)));
+    }
 }
 
 TEST(SpecialFunctions, IncompleteGammaCapsAndGuardsChangeNothingInTheDomain) {
