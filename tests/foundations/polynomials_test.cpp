@@ -1,5 +1,6 @@
 // Special polynomials and combinatorics: Bernoulli, Laguerre, Hermite,
 // Legendre, ChebyshevHermite, Combination(long, long), LogFactorial.
+#include "foundations/special_functions_ulps.hpp"
 #include "support/check.hpp"
 #include "tavrel.h"
 
@@ -15,7 +16,6 @@ using tvtest::abs_tol;
 using tvtest::kInf;
 using tvtest::kNaN;
 using tvtest::rel;
-using tvtest::ulps;
 using tvtest::within;
 
 constexpr tv_long kMaxLong = std::numeric_limits<std::int32_t>::max();
@@ -202,7 +202,7 @@ TEST(Combinatorics, LogFactorialAgainstR) {
         {1000, 5912.1281784881639},
     };
     // The sum of n logarithms rounds once per term: a few ulps.
-    for (const auto& c : cases) EXPECT_TRUE(within(LogFactorial(c.first), c.second, ulps(8))) << c.first;
+    for (const auto& c : cases) EXPECT_TRUE(sftest::within_ulps(LogFactorial(c.first), c.second, 8)) << c.first;
     for (tv_long n : std::vector<tv_long>{0, -1, -100, kMinLong}) EXPECT_BITS(LogFactorial(n), 0.0);
     // Summed afresh in ascending order.
     double s = 0.0;

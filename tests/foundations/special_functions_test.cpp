@@ -1,5 +1,6 @@
 // Special functions: incomplete gamma and beta, log-gamma, beta, log-factorial
 // of doubles, Bessel I_nu, GammaInteger and the small helpers.
+#include "foundations/special_functions_ulps.hpp"
 #include "support/check.hpp"
 #include "tavrel.h"
 
@@ -20,7 +21,6 @@ using tvtest::kInf;
 using tvtest::kNaN;
 using tvtest::rel;
 using tvtest::Tolerance;
-using tvtest::ulps;
 using tvtest::within;
 
 struct Case2 {
@@ -209,7 +209,7 @@ TEST(SpecialFunctions, BetaAgainstR) {
 TEST(SpecialFunctions, LogFactorialOfDoubles) {
     EXPECT_BITS(LogFactorialD(2.5), std::log(2.0) + (std::log(1.0) + 0.0));
     EXPECT_BITS(LogFactorialD(3.7), std::log(3.0) + (std::log(2.0) + (std::log(1.0) + 0.0)));
-    EXPECT_TRUE(within(LogFactorialD(3.7), std::log(6.0), ulps(2)));
+    EXPECT_TRUE(sftest::within_ulps(LogFactorialD(3.7), std::log(6.0), 2));
     for (double x : {0.9, 0.0, -3.0, -kInf, kNaN}) EXPECT_BITS(LogFactorialD(x), 0.0) << x;
     // The same computation under both names, and the same sum as the integer routine.
     for (double x : {1.0, 7.99, 8.0, 170.5, 1000.0}) {
@@ -279,14 +279,14 @@ TEST(SpecialFunctions, SmallHelpers) {
     EXPECT_BITS(PowerOf(0, -1), 0.0);
     EXPECT_BITS(PowerOf(0, kNaN), 0.0);
     EXPECT_TRUE(std::isnan(PowerOf(-8, 1.0 / 3)));
-    EXPECT_TRUE(within(PowerOf(2, 10), 1024, ulps(4)));
+    EXPECT_TRUE(sftest::within_ulps(PowerOf(2, 10), 1024, 4));
     EXPECT_BITS(PowerOf(2.5, 1.5), std::exp(std::log(2.5) * 1.5));
 
     EXPECT_BITS(Arsh(0.0), 0.0);
-    for (double x : {0.1, 1.0, 3.0, 1e5}) EXPECT_TRUE(within(Arsh(x), std::asinh(x), ulps(4))) << x;
+    for (double x : {0.1, 1.0, 3.0, 1e5}) EXPECT_TRUE(sftest::within_ulps(Arsh(x), std::asinh(x), 4)) << x;
     // For negative x the sum sqrt(1 + x^2) + x cancels: accuracy is lost, and
     // below about -1e8 it is 0 and the result -inf (the formula as written).
-    EXPECT_TRUE(within(Arsh(-1.0), std::asinh(-1.0), ulps(4)));
+    EXPECT_TRUE(sftest::within_ulps(Arsh(-1.0), std::asinh(-1.0), 4));
     EXPECT_BITS(Arsh(-1e9), -kInf);
 
     const std::vector<std::pair<tv_long, tv_long>> parity = {
@@ -527,18 +527,6 @@ std::vector<GridColumn> grid_results() {
     return cols;
 }
 
-// Exact distance in ulps between two non-NaN doubles, in 64-bit integers.
-// (tvtest::ulp_distance converts the keys to double first, which rounds small
-// distances between large keys away.)
-std::uint64_t exact_ulps(double a, double b) {
-    auto key = [](double x) {
-        const std::uint64_t u = tvtest::bits(x);
-        return (u >> 63) ? ~u + 1 + (std::uint64_t{1} << 63) : u + (std::uint64_t{1} << 63);
-    };
-    const std::uint64_t ka = key(a), kb = key(b);
-    return ka > kb ? ka - kb : kb - ka;
-}
-
 std::uint64_t fnv1a(const std::vector<double>& v) {
     std::uint64_t h = 0xcbf29ce484222325ull;
     for (double x : v) {
@@ -618,7 +606,7 @@ TEST(SpecialFunctionsAcrossBuilds, GridDigests) {
                     ++nan_sign;
                     continue;
                 }
-                worst = std::max(worst, exact_ulps(v, ref));
+                worst = std::max(worst, sftest::exact_ulps(v, ref));
             }
             std::printf("grid vs reference %-17s differ %5d/10000 (NaN sign only %d), max %llu ulps\n", c.name,
                         differ, nan_sign, static_cast<unsigned long long>(worst));
