@@ -139,6 +139,20 @@ TEST(Polynomials, MatchTheirClosedForms) {
     EXPECT_BITS(ChebyshevHermite(1, 2.0), -2.0);
 }
 
+TEST(Polynomials, BernoulliNumbersAtZeroAndOneHalf) {
+    // B_n(0) are the Bernoulli numbers (exact fractions); B_n(1/2) = -(1 - 2^(1-n)) B_n.
+    const std::vector<std::pair<tv_long, double>> numbers = {
+        {2, 1.0 / 6},  {4, -1.0 / 30}, {10, 5.0 / 66}, {20, -174611.0 / 330}, {30, 8615841276005.0 / 14322},
+    };
+    for (const auto& b : numbers) {
+        SCOPED_TRACE(b.first);
+        // The rounding of the weights grows with the degree: 2.5e-14 at 10, 2.4e-12 at 30.
+        EXPECT_TRUE(within(Bernoulli(b.first, 0.0), b.second, rel(5e-12)));
+        const double half = -(1.0 - std::pow(2.0, 1.0 - b.first)) * b.second;
+        EXPECT_TRUE(within(Bernoulli(b.first, 0.5), half, rel(5e-12)));
+    }
+}
+
 TEST(Polynomials, DegreeZeroIsOneAndNegativeDegreesAreOurNaN) {
     for (double x : {0.0, -5.0, 1e300, kInf, kNaN}) {
         EXPECT_BITS(Bernoulli(0, x), 1.0);
