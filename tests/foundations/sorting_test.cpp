@@ -3,6 +3,7 @@
 #include "support/check.hpp"
 #include "tavrel.h"
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -171,15 +172,25 @@ TEST(Sorting, EverySortMatchesTheSelectionSortOnTiesNaNAndSignedZeros) {
 }
 
 TEST(Sorting, LargeArraysWithFewAndManyDistinctValuesMatchTheSelectionSort) {
-    // Deep heaps (few groups of thousands) and mostly distinct values with
-    // one heavily repeated value.
+    // Few groups of thousands of equal values, mostly distinct values with one
+    // heavily repeated value, and (distinct = 0) doubles of every magnitude
+    // and sign with signed zeros and NaN mixed in, so that every digit of the
+    // grouping sort's keys varies.
     std::mt19937_64 rng(7);
-    for (int distinct : {2, 3, 40, 5000}) {
+    std::normal_distribution<double> normal;
+    for (int distinct : {2, 3, 40, 5000, 0}) {
         SCOPED_TRACE(distinct);
         const std::size_t n = 6000;
-        std::uniform_int_distribution<int> pick(0, distinct - 1);
+        std::uniform_int_distribution<int> pick(0, distinct > 0 ? distinct - 1 : 0);
         std::vector<double> input(n);
-        for (auto& v : input) v = (rng() % 5 == 0) ? 0.5 : static_cast<double>(pick(rng)) - distinct / 2;
+        for (auto& v : input) {
+            if (distinct > 0) {
+                v = (rng() % 5 == 0) ? 0.5 : static_cast<double>(pick(rng)) - distinct / 2;
+            } else {
+                const int kind = static_cast<int>(rng() % 20);
+                v = kind == 0 ? 0.0 : kind == 1 ? -0.0 : kind == 2 ? kNaN : std::ldexp(normal(rng), static_cast<int>(rng() % 200) - 100);
+            }
+        }
         for (Rule r : {Rule::kFirstSmallest, Rule::kLastLargest}) {
             std::vector<double> want = input;
             std::vector<tv_long> want_idx = identity(n);
