@@ -13,18 +13,17 @@
 // exchanges nothing, and a NaN never moves.  At a step with a number at i the
 // winner is, among the numbers at positions i..n-1 equal (by ==, so -0.0 and
 // +0.0 are one value) to their extreme, the one at the lowest position (first)
-// or the highest (last).  We group the numbers by value with one O(n log n)
-// sort, keep each group's current positions, and replay the selection sort's
-// n exchanges:
+// or the highest (last).  We group the numbers by value (a radix sort of
+// order-preserving keys), keep each group's current set of positions, and
+// replay the selection sort's n exchanges:
 //   - the group of the current extreme is sorted by position when its turn
 //     comes; its winners come off the front (first rule) or the back (last);
 //   - a number displaced from i to the winner's position c belongs to a later
 //     group; c simply takes the place of i in that group's set of positions.
-// The grouping is a radix sort, each group is sorted once, and each exchange
-// costs O(1): O(n log n) time in all, and about 48 bytes of working storage
-// per value.  Small
-// arrays, and any call whose working storage cannot be obtained, run the
-// literal selection sort instead; both give the same result to the bit.
+// Each group is sorted once and each exchange costs O(1): O(n log n) time in
+// all, and about 48 bytes of working storage per value.  Small arrays, and any
+// call whose working storage cannot be obtained, run the literal selection
+// sort instead; both give the same result to the bit.
 #include "foundations/sorting.hpp"
 
 #include "tavrel.h"
