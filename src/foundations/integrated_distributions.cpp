@@ -9,10 +9,13 @@
 // bisection inverse; three outlier critical values and the Abbe probability
 // are closed formulas.
 //
-// Accuracy: at the tabulated 95% points the three integrals agree with R
-// (ptukey, and a numerical integral for the maximum modulus) within 1e-4;
-// see the tests for the tolerance of each instance.  Arithmetic is in the
-// order written in each routine, so all builds round alike.
+// Accuracy against R: the maximum modulus within 2e-10 (bounded by LogGamma);
+// the range and the studentized range within 3e-8 (the constant 2.5066282
+// taken for sqrt(2 pi)), 2e-7 with one degree of freedom, and down to 2e-5
+// for k = 50, where 100 subintervals no longer resolve the range integrand;
+// the binomial weights within 1e-10 relative (LogEuler).  Arithmetic is in
+// the order written in each routine; the builds can still differ in the last
+// bits where the platform's exp, log and pow round differently.
 #include "tavrel.h"
 
 #include "foundations/bisection.hpp"
@@ -43,6 +46,8 @@ inline double as_double(tv_long n) { return static_cast<double>(n); }
 
 // Upper 10% points of the studentized range with one degree of freedom (T2)
 // and the coefficients of its tail 1 - T1/q beyond them, indexed by k - 2.
+// The entries for k = 20 complete the table but are never read: k > 19 takes
+// the logarithmic tail.
 constexpr double kRangeTailStart[19] = {8.929, 13.44, 16.36, 18.49, 20.15, 21.51, 22.64, 23.62, 24.48, 25.24,
                                         25.92, 26.54, 27.1,  27.62, 28.1,  28.54, 28.96, 29.35, 29.71};
 constexpr double kRangeTailCoefficient[19] = {

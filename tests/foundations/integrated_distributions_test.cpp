@@ -128,6 +128,16 @@ TEST(IntegratedDistributions, PublishedNinetyFivePercentPoints) {
     EXPECT_TRUE(within(RangeStudentDistribution(3.877, 3, 10), 0.95, abs_tol(1e-3)));
 }
 
+TEST(IntegratedDistributions, MaximumModulusIntegrandKeepsItsLogarithmFinite) {
+    // Where 2 Phi(x s) <= 1 (x <= 0) the factor 2 Phi(x s) - 1 is taken as
+    // 1e-15 (from 1.000000000000001 - 1), so the integrand is tiny, not NaN.
+    const double s = 1.5, k = 3, nu = 10, logc = 0.25;
+    const double tiny = std::log(1.000000000000001 - 1.0) * k;
+    const double base = (std::log(s) * (nu - 1.0) + logc) - ((0.5 * nu) * s) * s;
+    for (double x : {0.0, -2.0, -kInf}) EXPECT_BITS(SMMDensity(s, x, k, nu, logc), std::exp(base + tiny)) << x;
+    EXPECT_GT(SMMDensity(s, 1e-3, k, nu, logc), 0.0);
+}
+
 struct SmmCase {
     double k, nu, x, p;
 };
@@ -425,6 +435,7 @@ TEST(Binomial, McNemarIsTheHalfBinomialPoint) {
         EXPECT_TRUE(within(McNemarDistribution(c.b, c.c), c.p, rel(1e-13)));
     }
     EXPECT_TRUE(std::isnan(McNemarDistribution(kNaN, 3)));
+    EXPECT_TRUE(std::isnan(McNemarDistribution(kInf, 3)));  // ln(inf!) - ln(inf!) is NaN
 }
 
 // ---- number of runs ----
