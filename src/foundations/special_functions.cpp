@@ -55,6 +55,22 @@ constexpr std::int64_t kGammaFractionCap = std::int64_t{1} << 28;
 // could never end.
 constexpr double kTwo53 = 9007199254740992.0;
 
+// The limits that both incomplete gamma functions return for infinite
+// arguments (where the formulas would give NaN or never end): P(a, +inf) = 1,
+// P(+inf, x) = 0; P(+inf, +inf) and a shape of -inf have none.  Returns
+// false when no argument is infinite.
+bool gamma_infinite_limit(double a, double x, double* result) noexcept {
+    if (x == kInf) {
+        *result = a == kInf || a == -kInf ? kNaN : 1.0;
+        return true;
+    }
+    if (a == kInf || a == -kInf) {
+        *result = a == kInf ? 0.0 : kNaN;
+        return true;
+    }
+    return false;
+}
+
 // L = ln(x)·a − x − ln Gamma(a), the logarithm of x^a e^-x / Gamma(a).
 double gamma_log_prefactor(double a, double x) noexcept { return (std::log(x) * a - x) - LogGamma(a); }
 
@@ -68,6 +84,9 @@ double log_factorial_double(double x) noexcept {
 
 // The coarse incomplete gamma: tolerance 1e-6, at most 100 steps.
 double gamma_incomplete_coarse(double a, double x) noexcept {
+    if (std::isnan(a) || std::isnan(x)) return kNaN;  // what the formulas give
+    double limit;
+    if (gamma_infinite_limit(a, x, &limit)) return limit;
     if (x <= a + 1.0) {
         double del = 1.0 / a;
         double sum = del;
@@ -108,9 +127,8 @@ double gamma_incomplete_coarse(double a, double x) noexcept {
 
 double Gamma(double a, double x) noexcept {
     if (std::isnan(a) || std::isnan(x)) return kNaN;
-    if (x == kInf) return a == kInf ? kNaN : 1.0;
-    if (a == kInf) return 0.0;
-    if (a == -kInf) return kNaN;
+    double limit;
+    if (gamma_infinite_limit(a, x, &limit)) return limit;
     if (x <= a + 1.0) {
         // The result is 0 for x < 1e-12 whatever the sum, so the series is not run.
         if (x < 1e-12) return 0.0;
