@@ -20,6 +20,8 @@
 //   - a shape whose reciprocal overflows (0, or a subnormal) is shape 0 in
 //     Gamma(double, double): 0 for x < 1e-12, as the formula's own rule says,
 //     and 1 otherwise, the limit as a -> 0+;
+//   - on the continued fraction's side (x > a + 1) a shape below -1 with
+//     x <= 0 gives NaN: there the fraction never meets its test;
 //   - every remaining loop has a hard cap far above the number of steps that
 //     any argument of the domain needs (the tests run the literal, uncapped
 //     loops over a grid and find the same bits), and leaves as soon as its
@@ -40,15 +42,34 @@ constexpr double kLanczos[6] = {76.18009173, -86.50532033, 24.01409822,
                                 -1.231739516, 0.00120858003, -5.36382e-6};
 
 // Hard caps on the unlimited iterations of Gamma(double, double).  Inside the
-// domain (a > 0 normal, 0 <= x finite) the series needs at most about 9e5
-// terms (a near 4e11) and the continued fraction fewer; the caps only end
-// arguments whose stopping test is never met.
-constexpr std::int64_t kGammaSeriesCap = 100000000;
-constexpr std::int64_t kGammaFractionCap = 100000000;
+// domain (a > 0, 0 <= x finite) the series needs at most about 7e5 terms (a
+// near 1e11; from a = 1e12 on its first term is already below 1e-12) and the
+// continued fraction at most about 6.5e7 steps (a near 1.3e23 with x just
+// above a + 1; from about 1e25 on a few steps, as the fraction itself falls
+// below 1e-12).  The caps therefore end only arguments whose stopping test is
+// never met, after about two seconds at worst.
+constexpr std::int64_t kGammaSeriesCap = std::int64_t{1} << 28;
+constexpr std::int64_t kGammaFractionCap = std::int64_t{1} << 28;
 
 // Beyond 2^53 a double counter cannot pass x, so ln(floor(x)!) by summation
 // could never end.
 constexpr double kTwo53 = 9007199254740992.0;
+
+// The limits that both incomplete gamma functions return for infinite
+// arguments (where the formulas would give NaN or never end): P(a, +inf) = 1,
+// P(+inf, x) = 0; P(+inf, +inf) and a shape of -inf have none.  Returns
+// false when no argument is infinite.
+bool gamma_infinite_limit(double a, double x, double* result) noexcept {
+    if (x == kInf) {
+        *result = a == kInf || a == -kInf ? kNaN : 1.0;
+        return true;
+    }
+    if (a == kInf || a == -kInf) {
+        *result = a == kInf ? 0.0 : kNaN;
+        return true;
+    }
+    return false;
+}
 
 // L = ln(x)·a − x − ln Gamma(a), the logarithm of x^a e^-x / Gamma(a).
 double gamma_log_prefactor(double a, double x) noexcept { return (std::log(x) * a - x) - LogGamma(a); }
@@ -63,6 +84,9 @@ double log_factorial_double(double x) noexcept {
 
 // The coarse incomplete gamma: tolerance 1e-6, at most 100 steps.
 double gamma_incomplete_coarse(double a, double x) noexcept {
+    if (std::isnan(a) || std::isnan(x)) return kNaN;  // what the formulas give
+    double limit;
+    if (gamma_infinite_limit(a, x, &limit)) return limit;
     if (x <= a + 1.0) {
         double del = 1.0 / a;
         double sum = del;
@@ -103,9 +127,8 @@ double gamma_incomplete_coarse(double a, double x) noexcept {
 
 double Gamma(double a, double x) noexcept {
     if (std::isnan(a) || std::isnan(x)) return kNaN;
-    if (x == kInf) return a == kInf ? kNaN : 1.0;
-    if (a == kInf) return 0.0;
-    if (a == -kInf) return kNaN;
+    double limit;
+    if (gamma_infinite_limit(a, x, &limit)) return limit;
     if (x <= a + 1.0) {
         // The result is 0 for x < 1e-12 whatever the sum, so the series is not run.
         if (x < 1e-12) return 0.0;
@@ -123,6 +146,10 @@ double Gamma(double a, double x) noexcept {
         if (std::fabs(L) >= 500.0) return 0.0;
         return std::exp(L) * sum;
     }
+    // Outside the domain: with x = 0 the denominators stay 0 and the stopping
+    // test is never reached; with x < 0 (shape below -1) the fraction does
+    // not settle.
+    if (x <= 0.0) return kNaN;
     // Legendre's continued fraction for the upper function, by normalised
     // three-term recurrences; each line uses the values the lines before it made.
     double n0 = 0.0, d0 = 1.0, n1 = 1.0, d1 = x;
