@@ -166,6 +166,24 @@ TEST(MatrixProducts, SmallCasesAndSignedZeros) {
     }
 }
 
+TEST(MatrixProducts, ZeroTermsSumToPositiveZeroAtEverySize) {
+    // Every term is -0.0, so every element is 0.0 + (-0) + ... = +0.0; a
+    // kernel that started its sums at the first term would leave -0.0.
+    for (int n : {3, 40, 300}) {
+        SCOPED_TRACE(n);
+        const std::size_t count = static_cast<std::size_t>(n) * n;
+        std::vector<double> a(count, -0.0), b(count, 1.0);
+        for (const ProductKind& kind : kProducts) {
+            SCOPED_TRACE(kind.name);
+            std::vector<double> out(count, kNaN);
+            kind.fast(a.data(), b.data(), out.data(), n, n, n);
+            std::size_t bad = 0;
+            for (double v : out) bad += !same_bits(v, 0.0);
+            EXPECT_EQ(bad, 0u);
+        }
+    }
+}
+
 TEST(MatrixProducts, RowVectorTimesItselfIsSumOfSquares) {
     std::mt19937_64 rng(7);
     const std::vector<double> x = random_data(rng, 1001, 0.0);
