@@ -262,6 +262,21 @@ void blocked_product(Layout layout, const double* a, const double* b, double* ou
     }
 }
 
+// The blocked product with a given micro-kernel, or the literal loop when the
+// packing buffers cannot be obtained.  m, n, p > 0.
+void run_blocked(KernelChoice k, Layout layout, const double* a, const double* b, double* out, index_t m, index_t n,
+                 index_t p) noexcept {
+    const index_t kc = n < kKC ? n : kKC;
+    const index_t mc = ((m < kMC ? m : kMC) + k.mr - 1) / k.mr * k.mr;
+    const index_t nc = ((p < kNC ? p : kNC) + kNR - 1) / kNR * kNR;
+    work_buffer<double> pa(mc * kc), pb(kc * nc);
+    if (!pa.ok() || !pb.ok()) {
+        literal_product(layout, a, b, out, m, n, p);
+        return;
+    }
+    blocked_product(layout, a, b, out, m, n, p, k, pa.data(), pb.data());
+}
+
 }  // namespace
 
 void product(Layout layout, const double* a, const double* b, double* out, std::ptrdiff_t m, std::ptrdiff_t n,
@@ -275,16 +290,7 @@ void product(Layout layout, const double* a, const double* b, double* out, std::
         literal_product(layout, a, b, out, m, n, p);
         return;
     }
-    const KernelChoice k = choose_kernel();
-    const index_t kc = n < kKC ? n : kKC;
-    const index_t mc = ((m < kMC ? m : kMC) + k.mr - 1) / k.mr * k.mr;
-    const index_t nc = ((p < kNC ? p : kNC) + kNR - 1) / kNR * kNR;
-    work_buffer<double> pa(mc * kc), pb(kc * nc);
-    if (!pa.ok() || !pb.ok()) {
-        literal_product(layout, a, b, out, m, n, p);
-        return;
-    }
-    blocked_product(layout, a, b, out, m, n, p, k, pa.data(), pb.data());
+    run_blocked(choose_kernel(), layout, a, b, out, m, n, p);
 }
 
 }  // namespace tv::internal

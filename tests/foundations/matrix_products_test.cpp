@@ -1,8 +1,10 @@
 // Matrix products, shape routines, element-wise helpers, norms and distances.
 //
-// The fast products are checked against the literal triple loops kept here:
-// each element set to 0.0 in the output, then A*B terms added in increasing
-// order of the summed index.  Agreement is bit for bit (any NaN equals any NaN).
+// The exported products are checked against the literal triple loops of
+// matrix_reference.hpp: each element set to 0.0 in the output, then A*B terms
+// added in increasing order of the summed index.  Agreement is bit for bit
+// (any NaN equals any NaN).
+#include "foundations/matrix_reference.hpp"
 #include "support/check.hpp"
 #include "tavrel.h"
 
@@ -17,32 +19,11 @@ namespace {
 using tvtest::Guarded;
 using tvtest::kInf;
 using tvtest::kNaN;
-
-// ---- literal reference loops ----
-
-void naive_ab(const double* a, const double* b, double* out, int m, int n, int p) {
-    for (int j = 0; j < p; ++j)
-        for (int i = 0; i < m; ++i) {
-            out[i + j * m] = 0.0;
-            for (int s = 0; s < n; ++s) out[i + j * m] = out[i + j * m] + a[i + s * m] * b[s + j * n];
-        }
-}
-
-void naive_atb(const double* a, const double* b, double* out, int m, int n, int p) {
-    for (int j = 0; j < p; ++j)
-        for (int i = 0; i < m; ++i) {
-            out[i + j * m] = 0.0;
-            for (int s = 0; s < n; ++s) out[i + j * m] = out[i + j * m] + a[s + i * n] * b[s + j * n];
-        }
-}
-
-void naive_abt(const double* a, const double* b, double* out, int m, int n, int p) {
-    for (int j = 0; j < p; ++j)
-        for (int i = 0; i < m; ++i) {
-            out[i + j * m] = 0.0;
-            for (int s = 0; s < n; ++s) out[i + j * m] = out[i + j * m] + a[i + s * m] * b[j + s * p];
-        }
-}
+using tvtest::matrix::naive_ab;
+using tvtest::matrix::naive_abt;
+using tvtest::matrix::naive_atb;
+using tvtest::matrix::random_data;
+using tvtest::matrix::same_bits;
 
 using Product = void(TV_STD*)(const double*, const double*, double*, tv_long, tv_long, tv_long);
 using Reference = void (*)(const double*, const double*, double*, int, int, int);
@@ -58,35 +39,6 @@ const ProductKind kProducts[] = {
     {"MatrixTMultiplyMatrix", MatrixTMultiplyMatrix, naive_atb},
     {"MatrixMultiplyMatrixT", MatrixMultiplyMatrixT, naive_abt},
 };
-
-bool same_bits(double x, double y) {
-    if (std::isnan(x) && std::isnan(y)) return true;
-    return std::memcmp(&x, &y, sizeof x) == 0;
-}
-
-// Values spread over many binades with both signs, exact zeros of both signs,
-// subnormals and, at rate `special`, NaN and infinities: sums of such terms
-// round differently in almost any other order.
-std::vector<double> random_data(std::mt19937_64& rng, std::size_t count, double special) {
-    std::uniform_real_distribution<double> unit(-1.0, 1.0);
-    std::uniform_int_distribution<int> expo(-40, 40);
-    std::uniform_real_distribution<double> pick(0.0, 1.0);
-    std::vector<double> x(count);
-    for (auto& v : x) {
-        const double u = pick(rng);
-        if (u < special) {
-            const double w = pick(rng);
-            v = w < 0.4 ? kNaN : (w < 0.7 ? kInf : -kInf);
-        } else if (u < 0.03) {
-            v = u < 0.015 ? 0.0 : -0.0;
-        } else if (u < 0.035) {
-            v = std::ldexp(unit(rng), -1060);  // subnormal
-        } else {
-            v = std::ldexp(unit(rng), expo(rng));
-        }
-    }
-    return x;
-}
 
 struct Shape {
     int m, n, p;
