@@ -71,6 +71,27 @@ bool gamma_infinite_limit(double a, double x, double* result) noexcept {
     return false;
 }
 
+// Legendre's continued fraction for the upper incomplete gamma function,
+// evaluated by normalised three-term recurrences of numerators N and
+// denominators D; each line of step() uses the values the lines before it made.
+struct GammaFraction {
+    double a, x;
+    double n0 = 0.0, d0 = 1.0, n1 = 1.0, d1;
+    double fac = 1.0;
+    GammaFraction(double a_, double x_) noexcept : a(a_), x(x_), d1(x_) {}
+    // Step n; when D1 != 0 renormalise and give the new value g, else false.
+    bool step(double n, double* g) noexcept {
+        n0 = ((n - a) * n0 + n1) * fac;
+        d0 = ((n - a) * d0 + d1) * fac;
+        n1 = n * n1 * fac + x * n0;
+        d1 = n * d1 * fac + x * d0;
+        if (d1 == 0.0) return false;
+        fac = 1.0 / d1;
+        *g = n1 * fac;
+        return true;
+    }
+};
+
 // L = ln(x)·a − x − ln Gamma(a), the logarithm of x^a e^-x / Gamma(a).
 double gamma_log_prefactor(double a, double x) noexcept { return (std::log(x) * a - x) - LogGamma(a); }
 
@@ -103,20 +124,12 @@ double gamma_incomplete_coarse(double a, double x) noexcept {
         if (std::fabs(L) >= 500.0) return 0.0;
         return std::exp(L) * sum;
     }
-    double n0 = 0.0, d0 = 1.0, n1 = 1.0, d1 = x;
-    double gold = 1.0, fac = 1.0, g = 1.0;
+    GammaFraction fraction(a, x);
+    double gold = 1.0, g = 1.0;
     for (int n = 1; n <= 100; ++n) {
-        const double dn = static_cast<double>(n);
-        n0 = ((dn - a) * n0 + n1) * fac;
-        d0 = ((dn - a) * d0 + d1) * fac;
-        n1 = dn * n1 * fac + x * n0;
-        d1 = dn * d1 * fac + x * d0;
-        if (d1 != 0.0) {
-            fac = 1.0 / d1;
-            g = n1 * fac;
-            if (std::fabs(gold - g) / gold < 1e-6) break;
-            gold = g;
-        }
+        if (!fraction.step(static_cast<double>(n), &g)) continue;
+        if (std::fabs(gold - g) / gold < 1e-6) break;
+        gold = g;
     }
     const double L = gamma_log_prefactor(a, x);
     if (std::fabs(L) >= 500.0) return 1.0;
@@ -150,23 +163,13 @@ double Gamma(double a, double x) noexcept {
     // test is never reached; with x < 0 (shape below -1) the fraction does
     // not settle.
     if (x <= 0.0) return kNaN;
-    // Legendre's continued fraction for the upper function, by normalised
-    // three-term recurrences; each line uses the values the lines before it made.
-    double n0 = 0.0, d0 = 1.0, n1 = 1.0, d1 = x;
-    double gold = 1.0, fac = 1.0, g = 1.0;
+    GammaFraction fraction(a, x);
+    double gold = 1.0, g = 1.0;
     for (std::int64_t n = 1; n <= kGammaFractionCap; ++n) {
-        const double dn = static_cast<double>(n);
-        n0 = ((dn - a) * n0 + n1) * fac;
-        d0 = ((dn - a) * d0 + d1) * fac;
-        n1 = dn * n1 * fac + x * n0;
-        d1 = dn * d1 * fac + x * d0;
-        if (d1 != 0.0) {
-            fac = 1.0 / d1;
-            g = n1 * fac;
-            if (std::fabs(gold - g) < 1e-12) break;
-            if (std::isnan(g)) break;  // |gold - g| < 1e-12 can never hold again
-            gold = g;
-        }
+        if (!fraction.step(static_cast<double>(n), &g)) continue;
+        if (std::fabs(gold - g) < 1e-12) break;
+        if (std::isnan(g)) break;  // |gold - g| < 1e-12 can never hold again
+        gold = g;
     }
     const double L = gamma_log_prefactor(a, x);
     if (std::fabs(L) >= 500.0) return 1.0;
