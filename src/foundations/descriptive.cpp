@@ -20,7 +20,8 @@
 // storage cannot be obtained: every double result is NaN and no caller's array
 // is read beyond n values (Sturgess, Proportion, Rate and the moments follow
 // their formulas, which read nothing for n <= 0).  ShimazakiShinomoto returns
-// 1 for n < 3 and writes nothing; Pocket with k < 1 writes NaN to width only.
+// 1 for n < 3 and writes nothing, and without working storage writes NaN costs
+// and widths and returns 2; Pocket with k < 1 writes NaN to width only.
 // PseudoMedian keeps its interval indices inside the Walsh averages (1 <= c,
 // c <= M - 1; for n = 1 that is c = 0), and needs n(n+1)/2 within 32 bits.
 #include "tavrel.h"
@@ -133,6 +134,19 @@ double power_by_multiplication(double d, tv_long k) noexcept {
         }
     }
     return p;
+}
+
+// Sum of z·z·z (power 3) or ((z·z)·z)·z (power 4) over z = (x[i] - mean)/s,
+// s = sqrt(Cov(x, x, n)) with divisor n - 1.
+double standardized_power_sum(const double* x, tv_long n, int power) noexcept {
+    const double mean = Mean(x, n);
+    const double sd = std::sqrt(Cov(x, x, n));
+    double sum = 0.0;
+    for (tv_long i = 0; i < n; ++i) {
+        const double z = (x[i] - mean) / sd;
+        sum = sum + (power == 3 ? z * z * z : ((z * z) * z) * z);
+    }
+    return sum;
 }
 
 // ---- histograms ----
@@ -249,25 +263,13 @@ double TV_STD Aberration(const double* x, tv_long n) noexcept {
 }
 
 double TV_STD Skewness(const double* x, tv_long n) noexcept {
-    const double mean = Mean(x, n);
-    const double sd = std::sqrt(Cov(x, x, n));
-    double s3 = 0.0;
-    for (tv_long i = 0; i < n; ++i) {
-        const double z = (x[i] - mean) / sd;
-        s3 = s3 + z * z * z;
-    }
+    const double s3 = standardized_power_sum(x, n, 3);
     const double dn = static_cast<double>(n);
     return ((dn * s3) / static_cast<double>(n - 1)) / static_cast<double>(n - 2);
 }
 
 double TV_STD Kurtosis(const double* x, tv_long n) noexcept {
-    const double mean = Mean(x, n);
-    const double sd = std::sqrt(Cov(x, x, n));
-    double s4 = 0.0;
-    for (tv_long i = 0; i < n; ++i) {
-        const double z = (x[i] - mean) / sd;
-        s4 = s4 + ((z * z) * z) * z;
-    }
+    const double s4 = standardized_power_sum(x, n, 4);
     const double dn = static_cast<double>(n);
     const double n1 = static_cast<double>(n + 1), m1 = static_cast<double>(n - 1),
                  m2 = static_cast<double>(n - 2), m3 = static_cast<double>(n - 3);

@@ -241,40 +241,36 @@ TEST(Descriptive, MatchesR) {
     }
 }
 
-TEST(Descriptive, MedianWorkedExamples) {
+TEST(Descriptive, IntervalWorkedExamples) {
+    using Routine = void(TV_STD*)(const double*, tv_long, double, double*, double*, double*);
     struct Row {
+        const char* name;
+        Routine routine;
         int n;
         double med, lo, hi;
-    } rows[] = {{10, 5.5, 2, 9}, {5, 3, 1, 5}, {20, 10.5, 6, 15}, {1, 1, 1, 1}, {2, 1.5, 1, 2}};
+    } rows[] = {
+        {"Median", Median, 10, 5.5, 2, 9},
+        {"Median", Median, 5, 3, 1, 5},  // r stays at its minimum 1
+        {"Median", Median, 20, 10.5, 6, 15},
+        {"Median", Median, 1, 1, 1, 1},
+        {"Median", Median, 2, 1.5, 1, 2},
+        {"PseudoMedian", PseudoMedian, 5, 3, 1.5, 4.5},  // c raised to 1
+        {"PseudoMedian", PseudoMedian, 10, 5.5, 3, 8},   // c = 8
+    };
     for (const Row& r : rows) {
         const Vec x = one_to(r.n);
         double med, lo, hi;
-        Median(x.data(), r.n, 0.95, &med, &lo, &hi);
-        EXPECT_BITS(med, r.med) << "n = " << r.n;
-        EXPECT_BITS(lo, r.lo) << "n = " << r.n;
-        EXPECT_BITS(hi, r.hi) << "n = " << r.n;
+        r.routine(x.data(), r.n, 0.95, &med, &lo, &hi);
+        EXPECT_BITS(med, r.med) << r.name << " of 1.." << r.n;
+        EXPECT_BITS(lo, r.lo) << r.name << " of 1.." << r.n;
+        EXPECT_BITS(hi, r.hi) << r.name << " of 1.." << r.n;
     }
     double a[] = {4, 1, 3, 2}, b[] = {3, 1, 2};
     EXPECT_BITS(Median(a, 4), 2.5);
     EXPECT_BITS(Median(b, 3), 2.0);
-    EXPECT_BITS(a[0], 4.0);
+    EXPECT_BITS(a[0], 4.0);  // the caller's array keeps its order
     EXPECT_BITS(a[1], 1.0);
     EXPECT_BITS(b[0], 3.0);
-}
-
-TEST(Descriptive, PseudoMedianWorkedExamples) {
-    struct Row {
-        int n;
-        double med, lo, hi;
-    } rows[] = {{5, 3, 1.5, 4.5}, {10, 5.5, 3, 8}};
-    for (const Row& r : rows) {
-        const Vec x = one_to(r.n);
-        double med, lo, hi;
-        PseudoMedian(x.data(), r.n, 0.95, &med, &lo, &hi);
-        EXPECT_BITS(med, r.med) << "n = " << r.n;
-        EXPECT_BITS(lo, r.lo) << "n = " << r.n;
-        EXPECT_BITS(hi, r.hi) << "n = " << r.n;
-    }
 }
 
 TEST(Descriptive, MedoidAndQuartileExamples) {
