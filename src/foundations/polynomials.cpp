@@ -14,9 +14,11 @@
 // ChebyshevHermite (the recurrence never reaches its starting values).  Once a
 // value of a recurrence is NaN every higher degree is NaN, so the evaluation
 // stops there.  Bernoulli stops likewise; degrees above kBernoulliMaxDegree
-// give NaN, since every argument reaches NaN far below it (the binomial
-// weights overflow near degree 1030), and NaN also if its working storage
-// cannot be obtained.
+// give NaN, since every argument reaches NaN far below it (the values
+// overflow and meet as inf - inf by degree 258 across the whole double range),
+// and NaN also if its working storage cannot be obtained.  The recurrence
+// amplifies the rounding of its binomial weights: on [0, 1] about 1e-13
+// relative at degree 20 and 3e-12 at degree 30, more for larger |x|.
 #include "tavrel.h"
 
 #include "foundations/work_buffer.hpp"

@@ -6,17 +6,31 @@
 //
 // Method: each routine evaluates its series, continued fraction or product in
 // double precision with the terms, constants and stopping rules in the order
-// given beside it, so that every build rounds alike.  ln Gamma is Lanczos'
-// six-term series (about 1e-10 relative for x > 0), which bounds the accuracy
-// of everything built on it: Gamma(double, double) and BDistribution reach about
-// 1e-10, GammaIncomplete about 1e-6 (its own tolerance and 100-step cap).
+// given beside it, so that every build rounds alike.
+//
+// Accuracy: ln Gamma is Lanczos' six-term series with its coefficients as
+// written, at most about 2.2e-10 absolute for 0 < x < 1000 (1.3e-10 relative);
+// LogEuler adds 1.5e-10 from its rounded sqrt(2 pi).  Everything built on it
+// inherits that: Gamma(double, double) about 3e-10 absolute, Beta 5e-10
+// relative, Bessel 5e-10 relative.  On its series side (x <= a + 1) Gamma
+// also neglects a tail of about 7e-14·a, since its terms start at 1/a and the
+// series stops at an absolute 1e-12: 6e-10 at a = 1e4, 7e-8 at a = 1e6.  BDistribution reaches 3e-10 while
+// B(A, B) > 1e-36; below, its prefactor is the bare Stirling form, too large by
+// about (1/12)(1/A + 1/B - 1/(A + B)) relative (1e-3 for shapes near 100).
+// GammaIncomplete stops at 1e-6 or 100 steps and loses precision for large
+// shapes.  exp, log, sin and pow are the platform's: the two DLLs agree with
+// each other bit for bit (except pow, used by Bernoulli), the native build
+// differs from them in the last bit of about 0.1% of exp and log values.
 //
 // Arguments where an iteration as written would never end get one rule:
 //   - a NaN argument gives NaN (except where the formula itself defines the
 //     NaN value: LogFactorialD and GammaInteger);
 //   - an infinite argument gives the limiting value where it is clear
 //     (P(a, +inf) = 1, P(+inf, x) = 0, ln Gamma(+inf) = +inf, I_x(+inf, b) = 0,
-//     I_x(a, +inf) = 1, ln(floor(+inf)!) = +inf) and NaN where there is none;
+//     I_x(a, +inf) = 1, B(+inf, b) = 0, Gamma(+inf) = +inf in GammaInteger)
+//     and NaN where there is none (P(+inf, +inf), a shape of -inf);
+//   - ln(floor(x)!) for x >= 2^53, where a double counter cannot pass x, is
+//     ln Gamma(floor(x) + 1) by LogGamma (+inf for x = +inf);
 //   - a shape whose reciprocal overflows (0, or a subnormal) is shape 0 in
 //     Gamma(double, double): 0 for x < 1e-12, as the formula's own rule says,
 //     and 1 otherwise, the limit as a -> 0+;

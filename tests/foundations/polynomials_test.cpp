@@ -1,5 +1,6 @@
 // Special polynomials and combinatorics: Bernoulli, Laguerre, Hermite,
 // Legendre, ChebyshevHermite, Combination(long, long), LogFactorial.
+#include "foundations/special_functions_ulps.hpp"
 #include "support/check.hpp"
 #include "tavrel.h"
 
@@ -15,7 +16,6 @@ using tvtest::abs_tol;
 using tvtest::kInf;
 using tvtest::kNaN;
 using tvtest::rel;
-using tvtest::ulps;
 using tvtest::within;
 
 constexpr tv_long kMaxLong = std::numeric_limits<std::int32_t>::max();
@@ -75,6 +75,20 @@ TEST(Polynomials, BottomUpMatchesTheRecursionBitForBit) {
     }
 }
 
+TEST(Polynomials, BernoulliWeightsEqualFreshCombinations) {
+    // Bottom-up with every weight a fresh Combination(m + 1, i), each summing
+    // its logarithms anew: the routine's shared table must give the same bits.
+    for (double x : {-1.7, 0.3, 2.0}) {
+        std::vector<double> B = {1.0};
+        for (tv_long m = 1; m <= 60; ++m) {
+            double S = 0.0;
+            for (tv_long i = 0; i < m; ++i) S = B[i] * Combination(m + 1, i) + S;
+            B.push_back(std::pow(x, static_cast<double>(m)) - S / (static_cast<double>(m) + 1.0));
+        }
+        for (tv_long n : {13, 30, 60}) EXPECT_BITS(Bernoulli(n, x), B[n]) << "n=" << n << " x=" << x;
+    }
+}
+
 TEST(Polynomials, LaguerreFormsItsProductsIn32Bits) {
     // (n - 1)(alpha + n - 1) leaves the 32-bit range for alpha = 2^30 at n = 3,
     // and alpha + 1 wraps for alpha = 2^31 - 1.
@@ -123,6 +137,20 @@ TEST(Polynomials, MatchTheirClosedForms) {
         }
     }
     EXPECT_BITS(ChebyshevHermite(1, 2.0), -2.0);
+}
+
+TEST(Polynomials, BernoulliNumbersAtZeroAndOneHalf) {
+    // B_n(0) are the Bernoulli numbers (exact fractions); B_n(1/2) = -(1 - 2^(1-n)) B_n.
+    const std::vector<std::pair<tv_long, double>> numbers = {
+        {2, 1.0 / 6},  {4, -1.0 / 30}, {10, 5.0 / 66}, {20, -174611.0 / 330}, {30, 8615841276005.0 / 14322},
+    };
+    for (const auto& b : numbers) {
+        SCOPED_TRACE(b.first);
+        // The rounding of the weights grows with the degree: 2.5e-14 at 10, 2.4e-12 at 30.
+        EXPECT_TRUE(within(Bernoulli(b.first, 0.0), b.second, rel(5e-12)));
+        const double half = -(1.0 - std::pow(2.0, 1.0 - b.first)) * b.second;
+        EXPECT_TRUE(within(Bernoulli(b.first, 0.5), half, rel(5e-12)));
+    }
 }
 
 TEST(Polynomials, DegreeZeroIsOneAndNegativeDegreesAreOurNaN) {
@@ -188,7 +216,7 @@ TEST(Combinatorics, LogFactorialAgainstR) {
         {1000, 5912.1281784881639},
     };
     // The sum of n logarithms rounds once per term: a few ulps.
-    for (const auto& c : cases) EXPECT_TRUE(within(LogFactorial(c.first), c.second, ulps(8))) << c.first;
+    for (const auto& c : cases) EXPECT_TRUE(sftest::within_ulps(LogFactorial(c.first), c.second, 8)) << c.first;
     for (tv_long n : std::vector<tv_long>{0, -1, -100, kMinLong}) EXPECT_BITS(LogFactorial(n), 0.0);
     // Summed afresh in ascending order.
     double s = 0.0;

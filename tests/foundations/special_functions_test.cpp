@@ -1,5 +1,6 @@
 // Special functions: incomplete gamma and beta, log-gamma, beta, log-factorial
 // of doubles, Bessel I_nu, GammaInteger and the small helpers.
+#include "foundations/special_functions_ulps.hpp"
 #include "support/check.hpp"
 #include "tavrel.h"
 
@@ -20,7 +21,6 @@ using tvtest::kInf;
 using tvtest::kNaN;
 using tvtest::rel;
 using tvtest::Tolerance;
-using tvtest::ulps;
 using tvtest::within;
 
 struct Case2 {
@@ -50,6 +50,29 @@ TEST(SpecialFunctions, IncompleteGammaAgainstR) {
         }
         EXPECT_BITS(GammaIncomlete(c.a, c.x), GammaIncomplete(c.a, c.x));
     }
+}
+
+TEST(SpecialFunctions, IncompleteGammaSeriesLosesAccuracyWithTheShape) {
+    // The series stops when a term falls below 1e-12 absolute, while its terms
+    // start at 1/a and fall slowly near x = a: the neglected tail grows about
+    // linearly with a (6e-10 at a = 1e4, 7e-8 at a = 1e6).  The fraction side
+    // (x > a + 1) keeps ln Gamma's accuracy.
+    // R 4.x: a <- c(1e4,1e5,1e6,1e4,1e5,1e6); x <- c(1e4+1,1e5+1,1e6+1,1e4-50,1e5-200,1e6-1000);
+    //        cat(sprintf("{%s, %s, %.17g},\n", a, x, pgamma(x,a)), sep="")
+    const std::vector<Case2> series_side = {
+        {10000, 10001, 0.50531893196221855}, {1e+05, 100001, 0.50168207890970717},
+        {1e+06, 1000001, 0.50053192274206748}, {10000, 9950, 0.3094178848611826},
+        {1e+05, 99800, 0.263751142923979},   {1e+06, 999000, 0.15865521357430365},
+    };
+    for (const auto& c : series_side) {
+        SCOPED_TRACE(::testing::Message() << "a=" << c.a << " x=" << c.x);
+        const double err = Gamma(c.a, c.x) - c.expected;
+        EXPECT_LT(std::fabs(err), 1e-13 * c.a);
+        EXPECT_GT(std::fabs(err), 1e-14 * c.a);  // the truncation is real, not ln Gamma's
+    }
+    // R 4.x: cat(sprintf("%.17g", pgamma(c(10002,10100), 1e4)))
+    EXPECT_TRUE(within(Gamma(1e4, 10002), 0.50930725793258214, abs_tol(3e-11)));
+    EXPECT_TRUE(within(Gamma(1e4, 10100), 0.84134875044717972, abs_tol(3e-11)));
 }
 
 TEST(SpecialFunctions, IncompleteGammaClosedForms) {
@@ -186,7 +209,7 @@ TEST(SpecialFunctions, BetaAgainstR) {
 TEST(SpecialFunctions, LogFactorialOfDoubles) {
     EXPECT_BITS(LogFactorialD(2.5), std::log(2.0) + (std::log(1.0) + 0.0));
     EXPECT_BITS(LogFactorialD(3.7), std::log(3.0) + (std::log(2.0) + (std::log(1.0) + 0.0)));
-    EXPECT_TRUE(within(LogFactorialD(3.7), std::log(6.0), ulps(2)));
+    EXPECT_TRUE(sftest::within_ulps(LogFactorialD(3.7), std::log(6.0), 2));
     for (double x : {0.9, 0.0, -3.0, -kInf, kNaN}) EXPECT_BITS(LogFactorialD(x), 0.0) << x;
     // The same computation under both names, and the same sum as the integer routine.
     for (double x : {1.0, 7.99, 8.0, 170.5, 1000.0}) {
@@ -256,14 +279,14 @@ TEST(SpecialFunctions, SmallHelpers) {
     EXPECT_BITS(PowerOf(0, -1), 0.0);
     EXPECT_BITS(PowerOf(0, kNaN), 0.0);
     EXPECT_TRUE(std::isnan(PowerOf(-8, 1.0 / 3)));
-    EXPECT_TRUE(within(PowerOf(2, 10), 1024, ulps(4)));
+    EXPECT_TRUE(sftest::within_ulps(PowerOf(2, 10), 1024, 4));
     EXPECT_BITS(PowerOf(2.5, 1.5), std::exp(std::log(2.5) * 1.5));
 
     EXPECT_BITS(Arsh(0.0), 0.0);
-    for (double x : {0.1, 1.0, 3.0, 1e5}) EXPECT_TRUE(within(Arsh(x), std::asinh(x), ulps(4))) << x;
+    for (double x : {0.1, 1.0, 3.0, 1e5}) EXPECT_TRUE(sftest::within_ulps(Arsh(x), std::asinh(x), 4)) << x;
     // For negative x the sum sqrt(1 + x^2) + x cancels: accuracy is lost, and
     // below about -1e8 it is 0 and the result -inf (the formula as written).
-    EXPECT_TRUE(within(Arsh(-1.0), std::asinh(-1.0), ulps(4)));
+    EXPECT_TRUE(sftest::within_ulps(Arsh(-1.0), std::asinh(-1.0), 4));
     EXPECT_BITS(Arsh(-1e9), -kInf);
 
     const std::vector<std::pair<tv_long, tv_long>> parity = {
@@ -304,20 +327,21 @@ TEST(SpecialFunctions, PowIsRepeatedMultiplication) {
 
 // Gamma(double, double) exactly as written: no iteration limit and no guard.
 // Only for arguments on which its stopping tests are met.
-double gamma_uncapped(double a, double x) {
-    if (x <= a + 1.0) {
-        double del = 1.0 / a, sum = del, ap = a;
-        for (;;) {
-            ap = ap + 1.0;
-            del = (x / ap) * del;
-            sum = sum + del;
-            if (del < 1e-12) break;
-        }
-        if (x < 1e-12) return 0.0;
-        const double L = (std::log(x) * a - x) - LogGamma(a);
-        if (std::fabs(L) >= 500.0) return 0.0;
-        return std::exp(L) * sum;
+double gamma_series_uncapped(double a, double x) {
+    double del = 1.0 / a, sum = del, ap = a;
+    for (;;) {
+        ap = ap + 1.0;
+        del = (x / ap) * del;
+        sum = sum + del;
+        if (del < 1e-12) break;
     }
+    if (x < 1e-12) return 0.0;
+    const double L = (std::log(x) * a - x) - LogGamma(a);
+    if (std::fabs(L) >= 500.0) return 0.0;
+    return std::exp(L) * sum;
+}
+
+double gamma_fraction_uncapped(double a, double x) {
     double n0 = 0.0, d0 = 1.0, n1 = 1.0, d1 = x, gold = 1.0, fac = 1.0, g = 1.0;
     for (double n = 1.0;; n += 1.0) {
         n0 = ((n - a) * n0 + n1) * fac;
@@ -334,6 +358,21 @@ double gamma_uncapped(double a, double x) {
     const double L = (std::log(x) * a - x) - LogGamma(a);
     if (std::fabs(L) >= 500.0) return 1.0;
     return 1.0 - std::exp(L) * g;
+}
+
+double gamma_uncapped(double a, double x) {
+    return x <= a + 1.0 ? gamma_series_uncapped(a, x) : gamma_fraction_uncapped(a, x);
+}
+
+TEST(SpecialFunctions, IncompleteGammaSwitchesToTheFractionJustAboveAPlusOne) {
+    for (double a : {0.5, 3.0, 10.0, 100.0, 1e4}) {
+        SCOPED_TRACE(a);
+        const double above = std::nextafter(a + 1.0, kInf);
+        EXPECT_BITS(Gamma(a, a + 1.0), gamma_series_uncapped(a, a + 1.0));
+        EXPECT_BITS(Gamma(a, above), gamma_fraction_uncapped(a, above));
+        // The two methods meet to ln Gamma's accuracy plus the series' truncation.
+        EXPECT_TRUE(within(Gamma(a, a + 1.0), gamma_fraction_uncapped(a, a + 1.0), abs_tol(3e-10 + 1e-13 * a)));
+    }
 }
 
 TEST(SpecialFunctions, IncompleteGammaCapsAndGuardsChangeNothingInTheDomain) {
@@ -422,7 +461,8 @@ TEST(SpecialFunctions, IncompleteBetaBadInputReturns) {
 // that use only + - * / and sqrt must agree to the last bit in every build, so
 // their digests are fixed here.  The routines built on exp, log, pow and sin
 // follow the platform's mathematical library (glibc natively, the mingw-w64
-// runtime in the DLLs), whose last bits differ; their digests are printed.
+// runtime in the DLLs), whose last bits differ; their digests are fixed for
+// the DLLs only, and printed.
 // To measure by how many ulps they differ: run the native tests with
 // TAVREL_GRID_DUMP=/tmp/grid.txt, then a DLL's with TAVREL_GRID_REFERENCE=/tmp/grid.txt.
 
@@ -436,19 +476,18 @@ struct GridRng {
 
 struct GridColumn {
     const char* name;
-    bool arithmetic_only;
     std::vector<double> values;
 };
 
 std::vector<GridColumn> grid_results() {
     std::vector<GridColumn> cols = {
-        {"Gamma", false, {}},         {"GammaIncomplete", false, {}}, {"BDistribution", false, {}},
-        {"LogGamma", false, {}},      {"LogEuler", false, {}},        {"Beta", false, {}},
-        {"LogFactorialD", false, {}}, {"Bessel", false, {}},          {"PowerOf", false, {}},
-        {"Arsh", false, {}},          {"Combination", false, {}},     {"LogFactorial", false, {}},
-        {"Bernoulli", false, {}},     {"GammaInteger", true, {}},     {"Pow", true, {}},
-        {"Laguerre", true, {}},       {"Hermite", true, {}},          {"Legendre", true, {}},
-        {"ChebyshevHermite", true, {}},
+        {"Gamma", {}},         {"GammaIncomplete", {}}, {"BDistribution", {}},
+        {"LogGamma", {}},      {"LogEuler", {}},        {"Beta", {}},
+        {"LogFactorialD", {}}, {"Bessel", {}},          {"PowerOf", {}},
+        {"Arsh", {}},          {"Combination", {}},     {"LogFactorial", {}},
+        {"Bernoulli", {}},     {"GammaInteger", {}},     {"Pow", {}},
+        {"Laguerre", {}},       {"Hermite", {}},          {"Legendre", {}},
+        {"ChebyshevHermite", {}},
     };
     GridRng rng;
     for (int i = 0; i < 10000; ++i) {
@@ -488,18 +527,6 @@ std::vector<GridColumn> grid_results() {
     return cols;
 }
 
-// Exact distance in ulps between two non-NaN doubles, in 64-bit integers.
-// (tvtest::ulp_distance converts the keys to double first, which rounds small
-// distances between large keys away.)
-std::uint64_t exact_ulps(double a, double b) {
-    auto key = [](double x) {
-        const std::uint64_t u = tvtest::bits(x);
-        return (u >> 63) ? ~u + 1 + (std::uint64_t{1} << 63) : u + (std::uint64_t{1} << 63);
-    };
-    const std::uint64_t ka = key(a), kb = key(b);
-    return ka > kb ? ka - kb : kb - ka;
-}
-
 std::uint64_t fnv1a(const std::vector<double>& v) {
     std::uint64_t h = 0xcbf29ce484222325ull;
     for (double x : v) {
@@ -513,11 +540,37 @@ std::uint64_t fnv1a(const std::vector<double>& v) {
 }
 
 TEST(SpecialFunctionsAcrossBuilds, GridDigests) {
-    // Digests of the arithmetic-only routines, the same in all three builds.
-    const std::vector<std::pair<const char*, std::uint64_t>> fixed = {
-        {"GammaInteger", 0xc8215c6f37f91017ull},     {"Pow", 0x59658a17ddf705edull},     {"Laguerre", 0xace634d295add4a7ull},
-        {"Hermite", 0x70c39541f1e8a951ull},          {"Legendre", 0x43a908239ab58882ull}, {"ChebyshevHermite", 0x8e292236239b4d25ull},
+    std::vector<std::pair<const char*, std::uint64_t>> fixed = {
+        // Arithmetic only: the same bits in all three builds.
+        {"GammaInteger", 0xc8215c6f37f91017ull},
+        {"Pow", 0x59658a17ddf705edull},
+        {"Laguerre", 0xace634d295add4a7ull},
+        {"Hermite", 0x70c39541f1e8a951ull},
+        {"Legendre", 0x43a908239ab58882ull},
+        {"ChebyshevHermite", 0x8e292236239b4d25ull},
+        // ln of the integers up to 300 and Arsh's log agree on this grid everywhere.
+        {"LogFactorialD", 0x308e2d23d4542571ull},
+        {"LogFactorial", 0xbee53042704d7a96ull},
+        {"Arsh", 0x8d152a7989a48cd8ull},
     };
+#if defined(_WIN32)
+    // Built on exp, log and sin of the mingw-w64 runtime, which tavrel64 and
+    // tavrel32 share: the two DLLs agree bit for bit (the native build differs
+    // in the last bits of about 0.1% of the values; Bernoulli's pow differs
+    // between the two DLLs as well).  A new mingw-w64 runtime may change these.
+    const std::vector<std::pair<const char*, std::uint64_t>> dll = {
+        {"Gamma", 0x6ef5c43a909b1aeaull},
+        {"GammaIncomplete", 0x99c70f18a4c886a7ull},
+        {"BDistribution", 0x8c1f308cace90983ull},
+        {"LogGamma", 0x6c80b3fe2021aeccull},
+        {"LogEuler", 0xd296891424f417f1ull},
+        {"Beta", 0xbcc8bb9e33ca6288ull},
+        {"Bessel", 0xac224c43e1982e2cull},
+        {"PowerOf", 0x4299711c04ade5abull},
+        {"Combination", 0x39f8b3ed6a45ad03ull},
+    };
+    fixed.insert(fixed.end(), dll.begin(), dll.end());
+#endif
     const std::vector<GridColumn> cols = grid_results();
     for (const auto& c : cols) {
         const std::uint64_t h = fnv1a(c.values);
@@ -553,7 +606,7 @@ TEST(SpecialFunctionsAcrossBuilds, GridDigests) {
                     ++nan_sign;
                     continue;
                 }
-                worst = std::max(worst, exact_ulps(v, ref));
+                worst = std::max(worst, sftest::exact_ulps(v, ref));
             }
             std::printf("grid vs reference %-17s differ %5d/10000 (NaN sign only %d), max %llu ulps\n", c.name,
                         differ, nan_sign, static_cast<unsigned long long>(worst));
