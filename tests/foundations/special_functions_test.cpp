@@ -1,6 +1,6 @@
 // Special functions: incomplete gamma and beta, log-gamma, beta, log-factorial
 // of doubles, Bessel I_nu, GammaInteger and the small helpers.
-#include "foundations/special_functions_ulps.hpp"
+#include "foundations/elementary.hpp"
 #include "support/check.hpp"
 #include "tavrel.h"
 
@@ -15,11 +15,13 @@
 
 namespace {
 
+namespace el = tv::internal;
 using tvtest::abs_tol;
 using tvtest::exact;
 using tvtest::kInf;
 using tvtest::kNaN;
 using tvtest::rel;
+using tvtest::ulps;
 using tvtest::Tolerance;
 using tvtest::within;
 
@@ -78,8 +80,8 @@ TEST(SpecialFunctions, IncompleteGammaSeriesLosesAccuracyWithTheShape) {
 TEST(SpecialFunctions, IncompleteGammaClosedForms) {
     for (double x : {0.01, 0.5, 1.0, 2.0, 5.0, 10.0, 30.0}) {
         SCOPED_TRACE(x);
-        EXPECT_TRUE(within(Gamma(1.0, x), 1.0 - std::exp(-x), abs_tol(1e-10)));
-        EXPECT_TRUE(within(GammaIncomplete(1.0, x), 1.0 - std::exp(-x), abs_tol(1e-6)));
+        EXPECT_TRUE(within(Gamma(1.0, x), 1.0 - el::exp(-x), abs_tol(1e-10)));
+        EXPECT_TRUE(within(GammaIncomplete(1.0, x), 1.0 - el::exp(-x), abs_tol(1e-6)));
     }
     EXPECT_TRUE(within(Gamma(0.5, 4.0), std::erf(2.0), abs_tol(1e-10)));
     EXPECT_TRUE(within(GammaIncomplete(0.5, 4.0), std::erf(2.0), abs_tol(1e-7)));
@@ -177,7 +179,7 @@ TEST(SpecialFunctions, IncompleteBetaEdges) {
 TEST(SpecialFunctions, LogGammaEdgesAndReflection) {
     EXPECT_TRUE(within(LogGamma(1.0), 0.0, abs_tol(1e-10)));
     EXPECT_TRUE(within(LogGamma(2.0), 0.0, abs_tol(1e-10)));
-    EXPECT_TRUE(within(LogEuler(0.5), std::log(std::sqrt(3.141592653589793)), abs_tol(2e-10)));
+    EXPECT_TRUE(within(LogEuler(0.5), el::log(std::sqrt(3.141592653589793)), abs_tol(2e-10)));
     // R 4.x: x <- c(0.25,-1.5); cat(sprintf("{%s, %.17g},\n", x, lgamma(x)), sep="")
     // Gamma(x) > 0 at both, so the reflection gives ln Gamma(x).
     EXPECT_TRUE(within(LogEuler(0.25), 1.2880225246980774, abs_tol(2.5e-10)));
@@ -207,9 +209,9 @@ TEST(SpecialFunctions, BetaAgainstR) {
 }
 
 TEST(SpecialFunctions, LogFactorialOfDoubles) {
-    EXPECT_BITS(LogFactorialD(2.5), std::log(2.0) + (std::log(1.0) + 0.0));
-    EXPECT_BITS(LogFactorialD(3.7), std::log(3.0) + (std::log(2.0) + (std::log(1.0) + 0.0)));
-    EXPECT_TRUE(sftest::within_ulps(LogFactorialD(3.7), std::log(6.0), 2));
+    EXPECT_BITS(LogFactorialD(2.5), el::log(2.0) + (el::log(1.0) + 0.0));
+    EXPECT_BITS(LogFactorialD(3.7), el::log(3.0) + (el::log(2.0) + (el::log(1.0) + 0.0)));
+    EXPECT_TRUE(within(LogFactorialD(3.7), el::log(6.0), ulps(2)));
     for (double x : {0.9, 0.0, -3.0, -kInf, kNaN}) EXPECT_BITS(LogFactorialD(x), 0.0) << x;
     // The same computation under both names, and the same sum as the integer routine.
     for (double x : {1.0, 7.99, 8.0, 170.5, 1000.0}) {
@@ -220,7 +222,7 @@ TEST(SpecialFunctions, LogFactorialOfDoubles) {
     EXPECT_BITS(LogFactorialD(kInf), kInf);
     EXPECT_BITS(LogFactorial(kInf), kInf);
     EXPECT_BITS(LogFactorialD(1e300), LogGamma(1e300 + 1.0));
-    EXPECT_TRUE(within(LogFactorialD(9007199254740992.0), 9007199254740992.0 * (std::log(9007199254740992.0) - 1),
+    EXPECT_TRUE(within(LogFactorialD(9007199254740992.0), 9007199254740992.0 * (el::log(9007199254740992.0) - 1),
                        rel(1e-15 * 40)));
 }
 
@@ -248,7 +250,7 @@ TEST(SpecialFunctions, BesselRunningLogFactorialIsTheIntegerRoutine) {
         for (double x : {0.3, 1.0, 4.0, 17.0, 55.0}) {
             double sum = 0.0;
             for (tv_long i = 0; i < 50; ++i)
-                sum = sum + std::exp((static_cast<double>(2 * i) + nu) * std::log(x / 2.0) - LogFactorial(i) -
+                sum = sum + el::exp((static_cast<double>(2 * i) + nu) * el::log(x / 2.0) - LogFactorial(i) -
                                      LogGamma((static_cast<double>(i) + nu) + 1.0));
             EXPECT_BITS(Bessel(nu, x), sum) << "nu=" << nu << " x=" << x;
         }
@@ -279,14 +281,14 @@ TEST(SpecialFunctions, SmallHelpers) {
     EXPECT_BITS(PowerOf(0, -1), 0.0);
     EXPECT_BITS(PowerOf(0, kNaN), 0.0);
     EXPECT_TRUE(std::isnan(PowerOf(-8, 1.0 / 3)));
-    EXPECT_TRUE(sftest::within_ulps(PowerOf(2, 10), 1024, 4));
-    EXPECT_BITS(PowerOf(2.5, 1.5), std::exp(std::log(2.5) * 1.5));
+    EXPECT_TRUE(within(PowerOf(2, 10), 1024, ulps(4)));
+    EXPECT_BITS(PowerOf(2.5, 1.5), el::exp(el::log(2.5) * 1.5));
 
     EXPECT_BITS(Arsh(0.0), 0.0);
-    for (double x : {0.1, 1.0, 3.0, 1e5}) EXPECT_TRUE(sftest::within_ulps(Arsh(x), std::asinh(x), 4)) << x;
+    for (double x : {0.1, 1.0, 3.0, 1e5}) EXPECT_TRUE(within(Arsh(x), std::asinh(x), ulps(4))) << x;
     // For negative x the sum sqrt(1 + x^2) + x cancels: accuracy is lost, and
     // below about -1e8 it is 0 and the result -inf (the formula as written).
-    EXPECT_TRUE(sftest::within_ulps(Arsh(-1.0), std::asinh(-1.0), 4));
+    EXPECT_TRUE(within(Arsh(-1.0), std::asinh(-1.0), ulps(4)));
     EXPECT_BITS(Arsh(-1e9), -kInf);
 
     const std::vector<std::pair<tv_long, tv_long>> parity = {
@@ -336,9 +338,9 @@ double gamma_series_uncapped(double a, double x) {
         if (del < 1e-12) break;
     }
     if (x < 1e-12) return 0.0;
-    const double L = (std::log(x) * a - x) - LogGamma(a);
+    const double L = (el::log(x) * a - x) - LogGamma(a);
     if (std::fabs(L) >= 500.0) return 0.0;
-    return std::exp(L) * sum;
+    return el::exp(L) * sum;
 }
 
 double gamma_fraction_uncapped(double a, double x) {
@@ -355,9 +357,9 @@ double gamma_fraction_uncapped(double a, double x) {
             gold = g;
         }
     }
-    const double L = (std::log(x) * a - x) - LogGamma(a);
+    const double L = (el::log(x) * a - x) - LogGamma(a);
     if (std::fabs(L) >= 500.0) return 1.0;
-    return 1.0 - std::exp(L) * g;
+    return 1.0 - el::exp(L) * g;
 }
 
 double gamma_uncapped(double a, double x) {
@@ -377,7 +379,7 @@ TEST(SpecialFunctions, IncompleteGammaSwitchesToTheFractionJustAboveAPlusOne) {
 
 TEST(SpecialFunctions, IncompleteGammaCapsAndGuardsChangeNothingInTheDomain) {
     std::vector<double> shapes;
-    for (int e = -30; e <= 60; ++e) shapes.push_back(std::pow(10.0, e / 10.0));  // 1e-3 .. 1e6
+    for (int e = -30; e <= 60; ++e) shapes.push_back(el::pow(10.0, e / 10.0));  // 1e-3 .. 1e6
     for (double a : {1.5, 2.5, 7.0, 1e-300, 1e-100, 1e9, 1e11, 3.7e11, 1e15}) shapes.push_back(a);
     std::size_t rows = 0;
     for (double a : shapes) {
@@ -457,13 +459,10 @@ TEST(SpecialFunctions, IncompleteBetaBadInputReturns) {
 
 // ---- agreement of the three builds on a grid of 10,000 arguments ----
 //
-// Each routine's 10,000 results are folded into an FNV-1a digest.  The routines
-// that use only + - * / and sqrt must agree to the last bit in every build, so
-// their digests are fixed here.  The routines built on exp, log, pow and sin
-// follow the platform's mathematical library (glibc natively, the mingw-w64
-// runtime in the DLLs), whose last bits differ; their digests are fixed for
-// the DLLs only, and printed.
-// To measure by how many ulps they differ: run the native tests with
+// Each routine's 10,000 results are folded into an FNV-1a digest, fixed here:
+// the routines use only + - * / and sqrt and the library's own exp, log, pow
+// and sin, so all three builds must agree to the last bit.  Should a digest
+// differ, measure by how many ulps: run the native tests with
 // TAVREL_GRID_DUMP=/tmp/grid.txt, then a DLL's with TAVREL_GRID_REFERENCE=/tmp/grid.txt.
 
 struct GridRng {
@@ -540,37 +539,29 @@ std::uint64_t fnv1a(const std::vector<double>& v) {
 }
 
 TEST(SpecialFunctionsAcrossBuilds, GridDigests) {
-    std::vector<std::pair<const char*, std::uint64_t>> fixed = {
-        // Arithmetic only: the same bits in all three builds.
+    // Every routine, exp, log, pow and sin included, gives the same bits in
+    // all three builds.
+    const std::vector<std::pair<const char*, std::uint64_t>> fixed = {
+        {"Gamma", 0xcec74b93959fd001ull},
+        {"GammaIncomplete", 0x2aab5c91c0e83e85ull},
+        {"BDistribution", 0x0a26144cda03302bull},
+        {"LogGamma", 0x189e21d2df2b6befull},
+        {"LogEuler", 0x83b228c6c91faf61ull},
+        {"Beta", 0xf9bcf8bde6002ae2ull},
+        {"LogFactorialD", 0x308e2d23d4542571ull},
+        {"Bessel", 0xc2b4c32289e9d231ull},
+        {"PowerOf", 0x39825257d989af3cull},
+        {"Arsh", 0x3f3f168207224f99ull},
+        {"Combination", 0xf9039540afcc5736ull},
+        {"LogFactorial", 0xbee53042704d7a96ull},
+        {"Bernoulli", 0x23dfb93ef437803aull},
         {"GammaInteger", 0xc8215c6f37f91017ull},
         {"Pow", 0x59658a17ddf705edull},
         {"Laguerre", 0xace634d295add4a7ull},
         {"Hermite", 0x70c39541f1e8a951ull},
         {"Legendre", 0x43a908239ab58882ull},
         {"ChebyshevHermite", 0x8e292236239b4d25ull},
-        // ln of the integers up to 300 and Arsh's log agree on this grid everywhere.
-        {"LogFactorialD", 0x308e2d23d4542571ull},
-        {"LogFactorial", 0xbee53042704d7a96ull},
-        {"Arsh", 0x8d152a7989a48cd8ull},
     };
-#if defined(_WIN32)
-    // Built on exp, log and sin of the mingw-w64 runtime, which tavrel64 and
-    // tavrel32 share: the two DLLs agree bit for bit (the native build differs
-    // in the last bits of about 0.1% of the values; Bernoulli's pow differs
-    // between the two DLLs as well).  A new mingw-w64 runtime may change these.
-    const std::vector<std::pair<const char*, std::uint64_t>> dll = {
-        {"Gamma", 0x6ef5c43a909b1aeaull},
-        {"GammaIncomplete", 0x99c70f18a4c886a7ull},
-        {"BDistribution", 0x8c1f308cace90983ull},
-        {"LogGamma", 0x6c80b3fe2021aeccull},
-        {"LogEuler", 0xd296891424f417f1ull},
-        {"Beta", 0xbcc8bb9e33ca6288ull},
-        {"Bessel", 0xac224c43e1982e2cull},
-        {"PowerOf", 0x4299711c04ade5abull},
-        {"Combination", 0x39f8b3ed6a45ad03ull},
-    };
-    fixed.insert(fixed.end(), dll.begin(), dll.end());
-#endif
     const std::vector<GridColumn> cols = grid_results();
     for (const auto& c : cols) {
         const std::uint64_t h = fnv1a(c.values);
@@ -606,7 +597,7 @@ TEST(SpecialFunctionsAcrossBuilds, GridDigests) {
                     ++nan_sign;
                     continue;
                 }
-                worst = std::max(worst, sftest::exact_ulps(v, ref));
+                worst = std::max(worst, static_cast<std::uint64_t>(tvtest::ulp_distance(v, ref)));
             }
             std::printf("grid vs reference %-17s differ %5d/10000 (NaN sign only %d), max %llu ulps\n", c.name,
                         differ, nan_sign, static_cast<unsigned long long>(worst));
