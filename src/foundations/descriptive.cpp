@@ -14,7 +14,8 @@
 // selection in linear time; otherwise the copy is sorted by the library's sort
 // itself, which places NaN and signed zeros exactly as the selection sort does.
 // The median interval's binomial sums use ln(k!) as running sums of ln(i),
-// the same additions in the same order as LogFactorial.
+// the same additions of the library's own logarithm in the same order as
+// LogFactorial, so the interval is the same in every build.
 //
 // Our choices, where the sample is below a routine's minimum size or working
 // storage cannot be obtained: every double result is NaN and no caller's array
@@ -26,6 +27,7 @@
 // c <= M - 1; for n = 1 that is c = 0), and needs n(n+1)/2 within 32 bits.
 #include "tavrel.h"
 
+#include "foundations/elementary.hpp"
 #include "foundations/sorting.hpp"
 #include "foundations/work_buffer.hpp"
 
@@ -35,6 +37,8 @@
 #include <limits>
 
 namespace {
+
+namespace el = tv::internal;  // exp and log with the same bits in every build
 
 using tv::internal::work_buffer;
 
@@ -209,7 +213,7 @@ void write_nan(double* a, double* b, double* c) noexcept {
 
 tv_long TV_STD Sturgess(tv_long n) noexcept {
     if (n <= 1) return 1;
-    const double b = 1.0 + 1.44 * std::log(static_cast<double>(n));
+    const double b = 1.0 + 1.44 * el::log(static_cast<double>(n));
     tv_long c = static_cast<tv_long>(b);
     if (b - static_cast<double>(c) >= 0.5) c = c + 1;
     return c < 1 ? 1 : c;
@@ -284,7 +288,7 @@ void TV_STD Median(const double* x, tv_long n, double conf, double* med, double*
     work_buffer<double> lf(static_cast<long long>(n) + 1);
     if (!s.ok() || !lf.ok()) return write_nan(med, lo, hi);
     lf[0] = 0.0;
-    for (tv_long i = 1; i <= n; ++i) lf[i] = lf[i - 1] + std::log(static_cast<double>(i));
+    for (tv_long i = 1; i <= n; ++i) lf[i] = lf[i - 1] + el::log(static_cast<double>(i));
 
     // r: the first k whose binomial tail sum (n choose 0..k)/2^n exceeds (1 - conf)/2.
     const double tail = (1.0 - conf) / 2.0;
@@ -292,7 +296,7 @@ void TV_STD Median(const double* x, tv_long n, double conf, double* med, double*
     tv_long r = 1;
     double P = 0.0;
     for (tv_long k = 0; k <= n / 2; ++k) {
-        P = P + std::exp(((lf[n] - lf[k]) - lf[n - k]) - half_power);
+        P = P + el::exp(((lf[n] - lf[k]) - lf[n - k]) - half_power);
         if (P > tail) {
             r = k;
             break;

@@ -8,15 +8,20 @@
 // negative and NaN entries are skipped); the variance of the entropy is
 // (S - 1)/(2N²) + (sum p·L² - H²)/N with L = ln p / lnbase, and Hutcheson's
 // t = |H1 - H2| / sqrt(D1 + D2) is referred to the t distribution with the
-// Welch-type degrees of freedom (D1 + D2)² / (D1²/N1 + D2²/N2).
+// Welch-type degrees of freedom (D1 + D2)² / (D1²/N1 + D2²/N2).  The
+// logarithms are the library's own, so every build gives the same bits.
 //
 // Our choice: sample sizes of 0 or less and lnbase = 0 are used as given, so
 // the divisions by them give IEEE infinities or NaN.
 #include "tavrel.h"
 
+#include "foundations/elementary.hpp"
+
 #include <cmath>
 
 namespace {
+
+namespace el = tv::internal;  // exp and log with the same bits in every build
 
 // One sample's entropy H and the variance of its estimate.
 struct entropy_and_variance {
@@ -29,7 +34,7 @@ entropy_and_variance entropy_with_variance(const double* p, tv_long S, tv_long N
     double H = 0.0, Q = 0.0;
     for (tv_long i = 0; i < S; ++i) {
         if (!(p[i] > 0.0)) continue;
-        const double L = std::log(p[i]) / lnbase;
+        const double L = el::log(p[i]) / lnbase;
         H = H - p[i] * L;
         Q = p[i] * L * L + Q;
     }
@@ -43,7 +48,7 @@ entropy_and_variance entropy_with_variance(const double* p, tv_long S, tv_long N
 double TV_STD Entropy(const double* p, tv_long n, double lnbase) noexcept {
     double s = 0.0;
     for (tv_long i = 0; i < n; ++i)
-        if (p[i] > 0.0) s = std::log(p[i]) * p[i] + s;
+        if (p[i] > 0.0) s = el::log(p[i]) * p[i] + s;
     return (-s) / lnbase;
 }
 
@@ -51,7 +56,7 @@ double TV_STD DispersionEntropy(const double* p, tv_long S, tv_long N, double ln
     double A = 0.0, B = 0.0;
     for (tv_long i = 0; i < S; ++i) {
         if (!(p[i] > 0.0)) continue;
-        const double L = std::log(p[i]) / lnbase;
+        const double L = el::log(p[i]) / lnbase;
         A = p[i] * L + A;
         B = (p[i] * L) * L + B;
     }
@@ -73,7 +78,7 @@ void TV_STD Hutcheson(const double* p1, tv_long S1, tv_long N1, const double* p2
 }
 
 double TV_STD MaxEntropy(tv_long S, double lnbase) noexcept {
-    return std::log(static_cast<double>(S)) / lnbase;
+    return el::log(static_cast<double>(S)) / lnbase;
 }
 
 double TV_STD RelEntropy(double Hmax, double H) noexcept { return H / Hmax; }

@@ -2,6 +2,7 @@
 // degenerate samples, and the fast order statistics, histograms and powers
 // against literal versions of the algorithms kept here (selection sort,
 // per-class scans, k multiplications, the LogFactorial loop).
+#include "foundations/elementary.hpp"
 #include "support/check.hpp"
 #include "tavrel.h"
 
@@ -57,7 +58,7 @@ Interval ref_median_interval(const Vec& x, double conf) {
     tv_long r = 1;
     double P = 0.0;
     for (tv_long k = 0; k <= n / 2; ++k) {
-        P = P + std::exp(((LogFactorial(n) - LogFactorial(k)) - LogFactorial(static_cast<tv_long>(n - k))) -
+        P = P + tv::internal::exp(((LogFactorial(n) - LogFactorial(k)) - LogFactorial(static_cast<tv_long>(n - k))) -
                          0.693147180559945 * n);
         if (P > (1 - conf) / 2) {
             r = k;
@@ -158,7 +159,9 @@ TEST(Descriptive, WorkedExamples) {
         {"Moment k=-4", Moment(x3.data(), 3, -4), 1.0, exact()},
         {"Aberration 1..3", Aberration(x3.data(), 3), 2.0 / 3.0, exact()},
         {"Skewness 1..3", Skewness(x3.data(), 3), 0.0, exact()},
-        {"Kurtosis 1..4", Kurtosis(x4.data(), 4), -1.2, ulps(4)},
+        // The difference 12.3 - 13.5 of the formula's two terms cancels about
+        // three digits of their rounding: -1.1999999999999975.
+        {"Kurtosis 1..4", Kurtosis(x4.data(), 4), -1.2, tvtest::rel(1e-14)},
         {"Proportion", Proportion(coded.data(), 4), 2.0, exact()},
         {"Rate", Rate(coded.data(), 4), 0.5, exact()},
         {"Proportion, 1.0000001 not counted", Proportion(coded.data(), 5), 2.0, exact()},
@@ -230,7 +233,8 @@ TEST(Descriptive, MatchesR) {
             {"Gini", Gini(p, n), s.gini, ulps(4)},
             {"Abbe", Abbe(p, n), s.abbe, ulps(4)},
             {"Moment 2", Moment(p, n, 2), s.m2, ulps(4)},
-            {"Moment 3", Moment(p, n, 3), s.m3, ulps(16)},
+            // The odd moment is a sum of terms of both signs that cancel.
+            {"Moment 3", Moment(p, n, 3), s.m3, tvtest::rel(1e-14)},
             {"Moment 4", Moment(p, n, 4), s.m4, ulps(4)},
             {"Aberration", Aberration(p, n), s.aberration, ulps(4)},
             {"Skewness", Skewness(p, n), s.skewness, ulps(32)},

@@ -4,6 +4,7 @@
 #include "tavrel.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -69,6 +70,34 @@ TEST(Information, MatchesR) {
     };
     for (const Row& r : rows) EXPECT_TRUE(within(r.got, r.expected, r.tol)) << r.what;
     EXPECT_GT(pval_a, 0.999);
+}
+
+// The logarithms are the library's own, so every build gives the same bits.
+// These patterns were recorded from the native build; passing in tavrel64
+// and tavrel32 as well shows the three agree.
+TEST(Information, SameBitsInEveryBuild) {
+    const double p1[] = {0.1, 0.2, 0.3, 0.4}, p2[] = {0.5, 0.25, 0.125, 0.125, 0.0};
+    const double even[] = {0.5, 0.5}, skewed[] = {0.9, 0.1};
+    double diff_a, pval_a, diff_b, pval_b;
+    Hutcheson(even, 2, 100, skewed, 2, 100, kLn2, &diff_a, &pval_a);
+    Hutcheson(p1, 4, 50, p2, 5, 80, 1.0, &diff_b, &pval_b);
+    struct Row {
+        const char* what;
+        double got;
+        std::uint64_t bits;
+    } rows[] = {
+        {"Entropy p1 bits", Entropy(p1, 4, kLn2), 0x3ffd8b03fb768e11ull},
+        {"Entropy p1 nats", Entropy(p1, 4, 1.0), 0x3ff47a486cb9a5e4ull},
+        {"Entropy p1 decimal", Entropy(p1, 4, kLn10), 0x3fe1c9639abde2e7ull},
+        {"DispersionEntropy p1 bits", DispersionEntropy(p1, 4, 50, kLn2), 0x3f80a72409f077a1ull},
+        {"DispersionEntropy p2 nats", DispersionEntropy(p2, 5, 80, 1.0), 0x3f7231236102cdeeull},
+        {"Hutcheson diff a", diff_a, 0x3fe0fdfcf3f21c19ull},
+        {"Hutcheson pval a", pval_a, 0x3fefffffc2f45b89ull},
+        {"Hutcheson diff b", diff_b, 0x3fb11cdcd9eb3330ull},
+        {"Hutcheson pval b", pval_b, 0x3fe86ae8ffed11baull},
+        {"MaxEntropy(7) decimal", MaxEntropy(7, kLn10), 0x3feb0b0b0b78cc3eull},
+    };
+    for (const Row& r : rows) EXPECT_BITS(r.got, tvtest::from_bits(r.bits)) << r.what;
 }
 
 TEST(Information, DegenerateInputs) {
