@@ -84,7 +84,10 @@ public:
         for (int t = 0; t < count; ++t) {
             const tv_long q = pos[order[t]];
             if (!sorted_ && q >= from) {
-                std::nth_element(s_.data() + from, s_.data() + q, s_.data() + n_);
+                if (q == from)  // the next position: the smallest of the rest
+                    std::iter_swap(s_.data() + q, std::min_element(s_.data() + q, s_.data() + n_));
+                else
+                    std::nth_element(s_.data() + from, s_.data() + q, s_.data() + n_);
                 from = q + 1;
             }
             out[order[t]] = s_[q];
