@@ -75,10 +75,10 @@ double TV_STD ANOVA(const double* x, const tv_long* n, tv_long k) noexcept { ret
 
 double TV_STD KruskalWallis(const double* x, const tv_long* n, tv_long k, tv_long ties) noexcept {
     const tv_long N = total_size(n, k);
-    tv::internal::pooled_scores pooled(N);
+    tv::internal::pooled_ranks pooled(N);
     if (!pooled.ok()) return kNaN;
-    pooled.append(x, N);
-    double c = pooled.score_ascending(RankKruskal);
+    pooled.add(x, N);
+    double c = pooled.score(tv::internal::rank_scores::kruskal);
     if (ties == 0) c = 1.0;
     const double* r = pooled.scores();
     double S = 0.0;
@@ -92,13 +92,13 @@ double TV_STD KruskalWallis(const double* x, const tv_long* n, tv_long k, tv_lon
 }
 
 double MannWhitneyTest(double* x, double* y, tv_long n1, tv_long n2) noexcept {
-    tv::internal::pooled_scores pooled(static_cast<long long>(n1) + n2);
+    tv::internal::pooled_ranks pooled(static_cast<long long>(n1) + n2);
     if (!pooled.ok()) return kNaN;
-    pooled.append(x, n1);
-    pooled.append(y, n2);
-    pooled.score_ascending(Rank);
+    pooled.add(x, n1);
+    pooled.add(y, n2);
+    pooled.score(tv::internal::rank_scores::mid_ranks);
     const double R1 = pooled.sum(0, n1);
-    const double R2 = pooled.sum(n1, n1 + n2);
+    const double R2 = pooled.sum(n1, n2);
     const double mn = mul32(n1, n2);
     const double U1 = mn + ((n1 + 1) * (0.5 * n1) - R1);
     const double U2 = mn + ((n2 + 1) * (0.5 * n2) - R2);
