@@ -123,9 +123,12 @@ TEST(RankLocationTests, HodgesLehmannEstimateAndInterval) {
     est = 0;
     MedianDifference(x.data(), 65536, y.data(), 65536, 0.95, &est, &lo, &hi);
     EXPECT_TRUE(std::isnan(est));
-    MedianDifference(x.data(), 3, y.data(), 1, -3.0, &est, &lo, &hi);
-    EXPECT_BITS(lo, 3.0);
+    // With one difference a level near -1 asks for k = 2 of K = 1.
+    const std::vector<double> one = {1};
+    MedianDifference(one.data(), 1, y.data(), 1, -0.9999999, &est, &lo, &hi);
+    EXPECT_BITS(lo, 1.0);
     EXPECT_BITS(hi, 1.0);
+    EXPECT_BITS(est, 1.0);
 }
 
 }  // namespace
