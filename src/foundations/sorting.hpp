@@ -1,0 +1,57 @@
+// The library's sorts as internal kernels, for routines that sort working
+// copies (medians, quartiles, the rank-test idiom) and want to obtain the
+// sort's working storage together with their own.
+//
+// Each kernel produces exactly the arrangement and permutation of the library's
+// selection sort (see sorting.cpp), in O(n log n) time when a workspace of at
+// least n values is supplied and the literal selection sort otherwise.
+#ifndef TAVREL_SORTING_HPP
+#define TAVREL_SORTING_HPP
+
+#include "foundations/work_buffer.hpp"
+#include "tavrel.h"
+
+#include <cstdint>
+
+namespace tv::internal {
+
+// A value's place in the total order of the non-NaN doubles, with -0.0 folded
+// onto +0.0, beside the position the value holds.
+struct keyed_position {
+    std::uint64_t key;
+    tv_long pos;
+};
+
+// Working storage of the fast sorts for up to `capacity` values: about 28
+// bytes per value.  One workspace may serve any number of sorts in turn.
+class sort_workspace {
+public:
+    explicit sort_workspace(long long capacity) noexcept
+        : keys_(capacity), group_of_(capacity), heap_(capacity), start_(capacity > 0 ? capacity + 1 : 0),
+          capacity_(capacity > 0 ? capacity : 0) {}
+    bool ok() const noexcept { return keys_.ok() && group_of_.ok() && heap_.ok() && start_.ok(); }
+    long long capacity() const noexcept { return ok() ? capacity_ : 0; }
+
+    keyed_position* keys() noexcept { return keys_.data(); }
+    tv_long* group_of() noexcept { return group_of_.data(); }
+    tv_long* heap() noexcept { return heap_.data(); }
+    tv_long* start() noexcept { return start_.data(); }
+
+private:
+    work_buffer<keyed_position> keys_;
+    work_buffer<tv_long> group_of_;
+    work_buffer<tv_long> heap_;
+    work_buffer<tv_long> start_;
+    long long capacity_;
+};
+
+// Ascending, first smallest among equal values (SortArrayUp).  When idx is not
+// null it is set to 0..n-1 and exchanged along with x.  ws may be null.
+void sort_up(double* x, tv_long n, tv_long* idx, sort_workspace* ws) noexcept;
+
+// Descending, last largest among equal values (SortArrayDown).  idx as above.
+void sort_down(double* x, tv_long n, tv_long* idx, sort_workspace* ws) noexcept;
+
+}  // namespace tv::internal
+
+#endif
