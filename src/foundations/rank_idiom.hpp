@@ -55,9 +55,14 @@ public:
         return true;
     }
 
+    // Empties the pool, keeping its storage, for the next set of samples (the
+    // blocks of a block design, for instance).
+    void clear() noexcept { size_ = 0; }
+
     // Sorts the pooled observations, scores them and scatters the scores back
     // to pooled order (overwriting the pooled values).  Returns the score
-    // routine's tie statistic, or 0 for the routines that have none.  Call once.
+    // routine's tie statistic, or 0 for the routines that have none.  Call once
+    // per filling of the pool.
     double score(rank_scores kind, rank_order order = rank_order::ascending) noexcept {
         if (!ok() || size_ <= 0) return 0.0;
         const tv_long n = static_cast<tv_long>(size_);

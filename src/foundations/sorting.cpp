@@ -13,17 +13,17 @@
 // exchanges nothing, and a NaN never moves.  At a step with a number at i the
 // winner is, among the numbers at positions i..n-1 equal (by ==, so -0.0 and
 // +0.0 are one value) to their extreme, the one at the lowest position (first)
-// or the highest (last).  We group the numbers by value with one O(n log n)
-// sort, keep each group's current positions, and replay the selection sort's
-// n exchanges:
+// or the highest (last).  We group the numbers by value (a radix sort of
+// order-preserving keys), keep each group's current set of positions, and
+// replay the selection sort's n exchanges:
 //   - the group of the current extreme is sorted by position when its turn
 //     comes; its winners come off the front (first rule) or the back (last);
 //   - a number displaced from i to the winner's position c belongs to a later
-//     group, of which i was the lowest position; that group's positions form a
-//     min-heap, so the displacement is one replace-top.
-// Total O(n log n) time and about 28 bytes of working storage per value.  Small
-// arrays, and any call whose working storage cannot be obtained, run the
-// literal selection sort instead; both give the same result to the bit.
+//     group; c simply takes the place of i in that group's set of positions.
+// Each group is sorted once and each exchange costs O(1): O(n log n) time in
+// all, and about 48 bytes of working storage per value.  Small arrays, and any
+// call whose working storage cannot be obtained, run the literal selection
+// sort instead; both give the same result to the bit.
 #include "foundations/sorting.hpp"
 
 #include "tavrel.h"
@@ -83,31 +83,55 @@ inline std::uint64_t order_key(double v) {
     return (b & sign) != 0 ? ~b : (b | sign);
 }
 
-// Replaces the least entry of the min-heap h[0..size) by `value` (no smaller
-// than it) and restores the heap.
-inline void replace_least(tv_long* h, tv_long size, tv_long value) {
-    tv_long j = 0;
-    for (;;) {
-        tv_long l = 2 * j + 1;
-        if (l >= size) break;
-        if (l + 1 < size && h[l + 1] < h[l]) ++l;
-        if (h[l] >= value) break;
-        h[j] = h[l];
-        j = l;
+// Sorts keys[0..m) by (key, pos) when the positions arrive ascending: a stable
+// least-significant-digit radix sort on the key, skipping the passes in which
+// every key has the same digit.  Returns the buffer (keys or spare) that holds
+// the result.
+keyed_position* sort_keys(keyed_position* keys, tv_long m, sort_workspace& ws) {
+    if (m < sort_workspace::kRadixMinSize) {
+        std::sort(keys, keys + m, [](const keyed_position& a, const keyed_position& b) {
+            return a.key < b.key || (a.key == b.key && a.pos < b.pos);
+        });
+        return keys;
     }
-    h[j] = value;
+    constexpr int kBits = sort_workspace::kRadixBits;
+    constexpr int kBuckets = sort_workspace::kRadixBuckets;
+    constexpr int kPasses = sort_workspace::kRadixPasses;
+    tv_long* counts = ws.radix_counts();
+    std::fill(counts, counts + kPasses * kBuckets, 0);
+    for (tv_long k = 0; k < m; ++k) {
+        const std::uint64_t key = keys[k].key;
+        for (int d = 0; d < kPasses; ++d) ++counts[d * kBuckets + ((key >> (d * kBits)) & (kBuckets - 1))];
+    }
+    keyed_position* from = keys;
+    keyed_position* to = ws.spare_keys();
+    for (int d = 0; d < kPasses; ++d) {
+        tv_long* count = counts + d * kBuckets;
+        const std::uint64_t first_digit = (from[0].key >> (d * kBits)) & (kBuckets - 1);
+        if (count[first_digit] == m) continue;  // one digit throughout: order unchanged
+        tv_long offset = 0;
+        for (int b = 0; b < kBuckets; ++b) {
+            const tv_long c = count[b];
+            count[b] = offset;
+            offset += c;
+        }
+        for (tv_long k = 0; k < m; ++k) to[count[(from[k].key >> (d * kBits)) & (kBuckets - 1)]++] = from[k];
+        std::swap(from, to);
+    }
+    return from;
 }
 
 template <rule R, class Carry>
 void replay_selection_sort(double* x, tv_long n, Carry carry, sort_workspace& ws) {
     constexpr bool kLast = R != rule::first_smallest;
     constexpr bool kDescending = R == rule::last_largest;
-    keyed_position* keys = ws.keys();
     tv_long* group_of = ws.group_of();
-    tv_long* heap = ws.heap();
+    tv_long* members = ws.members();
+    tv_long* slot_of = ws.slot_of();
     tv_long* start = ws.start();
 
     // Group the numbers by value; NaN positions get no group and never move.
+    keyed_position* keys = ws.keys();
     tv_long m = 0;
     for (tv_long i = 0; i < n; ++i) {
         if (x[i] == x[i]) {
@@ -119,20 +143,21 @@ void replay_selection_sort(double* x, tv_long n, Carry carry, sort_workspace& ws
         }
     }
     if (m == 0) return;
-    std::sort(keys, keys + m, [](const keyed_position& a, const keyed_position& b) {
-        return a.key < b.key || (a.key == b.key && a.pos < b.pos);
-    });
-    // Each group's positions, ascending, are a valid min-heap to start with.
+    keys = sort_keys(keys, m, ws);
+    // members[start[g]..start[g+1]) holds the current positions of group g in
+    // no particular order; slot_of[p] is where position p stands there.
     tv_long groups = 0;
     for (tv_long k = 0; k < m; ++k) {
         if (k == 0 || keys[k].key != keys[k - 1].key) start[groups++] = k;
-        heap[k] = keys[k].pos;
-        group_of[keys[k].pos] = groups - 1;
+        const tv_long p = keys[k].pos;
+        members[k] = p;
+        slot_of[p] = k;
+        group_of[p] = groups - 1;
     }
     start[groups] = m;
 
     // The group of the current extreme holds its unplaced positions in
-    // heap[lo..hi), sorted.
+    // members[lo..hi), sorted when its turn comes.
     tv_long g = kDescending ? groups : -1;
     tv_long lo = 0;
     tv_long hi = 0;
@@ -143,26 +168,29 @@ void replay_selection_sort(double* x, tv_long n, Carry carry, sort_workspace& ws
             g += kDescending ? -1 : 1;
             lo = start[g];
             hi = start[g + 1];
-            std::sort(heap + lo, heap + hi);
+            if (hi - lo > 1) std::sort(members + lo, members + hi);
         }
         if (h == g) {
             // i is the group's lowest position.  The first rule picks i itself;
             // the last rule picks the highest, which then holds x[i]'s number.
             ++lo;
             if constexpr (kLast) {
-                const tv_long c = heap[hi - 1];
+                const tv_long c = members[hi - 1];
                 if (c != i) {
                     std::swap(x[i], x[c]);
                     carry(i, c);
                 }
             }
         } else {
-            const tv_long c = kLast ? heap[--hi] : heap[lo++];
+            // The number at i, of a later group h, moves to the winner's
+            // position c, which takes the place of i among h's positions.
+            const tv_long c = kLast ? members[--hi] : members[lo++];
             std::swap(x[i], x[c]);
             carry(i, c);
-            group_of[i] = g;
             group_of[c] = h;
-            replace_least(heap + start[h], start[h + 1] - start[h], c);
+            const tv_long s = slot_of[i];
+            members[s] = c;
+            slot_of[c] = s;
         }
     }
 }

@@ -20,6 +20,8 @@
 //   - a shape whose reciprocal overflows (0, or a subnormal) is shape 0 in
 //     Gamma(double, double): 0 for x < 1e-12, as the formula's own rule says,
 //     and 1 otherwise, the limit as a -> 0+;
+//   - on the continued fraction's side (x > a + 1) a shape below -1 with
+//     x <= 0 gives NaN: there the fraction never meets its test;
 //   - every remaining loop has a hard cap far above the number of steps that
 //     any argument of the domain needs (the tests run the literal, uncapped
 //     loops over a grid and find the same bits), and leaves as soon as its
@@ -40,11 +42,14 @@ constexpr double kLanczos[6] = {76.18009173, -86.50532033, 24.01409822,
                                 -1.231739516, 0.00120858003, -5.36382e-6};
 
 // Hard caps on the unlimited iterations of Gamma(double, double).  Inside the
-// domain (a > 0 normal, 0 <= x finite) the series needs at most about 9e5
-// terms (a near 4e11) and the continued fraction fewer; the caps only end
-// arguments whose stopping test is never met.
-constexpr std::int64_t kGammaSeriesCap = 100000000;
-constexpr std::int64_t kGammaFractionCap = 100000000;
+// domain (a > 0, 0 <= x finite) the series needs at most about 7e5 terms (a
+// near 1e11; from a = 1e12 on its first term is already below 1e-12) and the
+// continued fraction at most about 6.5e7 steps (a near 1.3e23 with x just
+// above a + 1; from about 1e25 on a few steps, as the fraction itself falls
+// below 1e-12).  The caps therefore end only arguments whose stopping test is
+// never met, after about two seconds at worst.
+constexpr std::int64_t kGammaSeriesCap = std::int64_t{1} << 28;
+constexpr std::int64_t kGammaFractionCap = std::int64_t{1} << 28;
 
 // Beyond 2^53 a double counter cannot pass x, so ln(floor(x)!) by summation
 // could never end.
@@ -123,6 +128,10 @@ double Gamma(double a, double x) noexcept {
         if (std::fabs(L) >= 500.0) return 0.0;
         return std::exp(L) * sum;
     }
+    // Outside the domain: with x = 0 the denominators stay 0 and the stopping
+    // test is never reached; with x < 0 (shape below -1) the fraction does
+    // not settle.
+    if (x <= 0.0) return kNaN;
     // Legendre's continued fraction for the upper function, by normalised
     // three-term recurrences; each line uses the values the lines before it made.
     double n0 = 0.0, d0 = 1.0, n1 = 1.0, d1 = x;

@@ -79,6 +79,15 @@ TEST(RankIdiom, DescendingSortAndDataFreeScores) {
     EXPECT_BITS(ab.score(rank_scores::ansari_bradley), 25.5);
     EXPECT_BITS(ab.sum(0, 3), 2 + 2.5 + 1);
     EXPECT_BITS(ab.sum(3, 3), 2 + 2.5 + 2);
+
+    // A cleared pool scores its next filling afresh.
+    ab.clear();
+    const double block[] = {4, 4};
+    ASSERT_TRUE(ab.add(block, 2));
+    EXPECT_BITS(ab.score(rank_scores::friedman), 8.0);
+    EXPECT_BITS(ab[0], 1.5);
+    EXPECT_BITS(ab[1], 1.5);
+    EXPECT_EQ(ab.size(), 2);
 }
 
 TEST(RankIdiom, BadSizesPoolNothing) {

@@ -3,6 +3,7 @@
 #include "support/check.hpp"
 #include "tavrel.h"
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -107,6 +108,19 @@ private:
 
 // ---- the fast sorts are the selection sort ----
 
+using PermutationSort = void(TV_STD*)(double*, tv_long, tv_long*);
+using ValueSort = void(TV_STD*)(double*, tv_long);
+struct PermutationSortRow {
+    const char* name;
+    Rule rule;
+    PermutationSort with_permutation;
+    ValueSort value_only, value_only_twin;
+};
+const PermutationSortRow kPermutationSorts[] = {
+    {"SortArrayUp, SortArrayUp0, SortArrayUpI", Rule::kFirstSmallest, SortArrayUp, SortArrayUp0, SortArrayUpI},
+    {"SortArrayDown, SortArrayDown0", Rule::kLastLargest, SortArrayDown, SortArrayDown0, nullptr},
+};
+
 TEST(Sorting, EverySortMatchesTheSelectionSortOnTiesNaNAndSignedZeros) {
     TieHeavyArrays gen(20270101);
     for (int trial = 0; trial < 2500; ++trial) {
@@ -116,34 +130,23 @@ TEST(Sorting, EverySortMatchesTheSelectionSortOnTiesNaNAndSignedZeros) {
         const tv_long len = static_cast<tv_long>(n);
         SCOPED_TRACE("trial " + std::to_string(trial) + ", n " + std::to_string(n));
 
-        {  // SortArrayUp, SortArrayUp0, SortArrayUpI: first smallest
+        // The sorts that write a permutation, and their value-only twins.
+        for (const auto& row : kPermutationSorts) {
+            SCOPED_TRACE(row.name);
             std::vector<double> want = input;
             std::vector<tv_long> want_idx = identity(n);
-            reference_sort(Rule::kFirstSmallest, want, want_idx);
+            reference_sort(row.rule, want, want_idx);
             std::vector<double> x = input;
             std::vector<tv_long> idx(n, -7);
-            SortArrayUp(x.data(), len, idx.data());
-            ASSERT_TRUE(same_bits(x, want)) << "SortArrayUp on " << show(input);
-            ASSERT_EQ(idx, want_idx) << "SortArrayUp on " << show(input);
-            std::vector<double> x0 = input;
-            SortArrayUp0(x0.data(), len);
-            ASSERT_TRUE(same_bits(x0, want)) << "SortArrayUp0";
-            std::vector<double> xi = input;
-            SortArrayUpI(xi.data(), len);
-            ASSERT_TRUE(same_bits(xi, want)) << "SortArrayUpI";
-        }
-        {  // SortArrayDown, SortArrayDown0: last largest
-            std::vector<double> want = input;
-            std::vector<tv_long> want_idx = identity(n);
-            reference_sort(Rule::kLastLargest, want, want_idx);
-            std::vector<double> x = input;
-            std::vector<tv_long> idx(n, -7);
-            SortArrayDown(x.data(), len, idx.data());
-            ASSERT_TRUE(same_bits(x, want)) << "SortArrayDown on " << show(input);
-            ASSERT_EQ(idx, want_idx) << "SortArrayDown on " << show(input);
-            std::vector<double> x0 = input;
-            SortArrayDown0(x0.data(), len);
-            ASSERT_TRUE(same_bits(x0, want)) << "SortArrayDown0";
+            row.with_permutation(x.data(), len, idx.data());
+            ASSERT_TRUE(same_bits(x, want)) << "on " << show(input);
+            ASSERT_EQ(idx, want_idx) << "on " << show(input);
+            for (ValueSort value_only : {row.value_only, row.value_only_twin}) {
+                if (value_only == nullptr) continue;
+                std::vector<double> x0 = input;
+                value_only(x0.data(), len);
+                ASSERT_TRUE(same_bits(x0, want)) << "value-only sort";
+            }
         }
         {  // SortArrayCommonI: last smallest, carrying the caller's integers as filled
             std::vector<double> want = input;
@@ -171,15 +174,25 @@ TEST(Sorting, EverySortMatchesTheSelectionSortOnTiesNaNAndSignedZeros) {
 }
 
 TEST(Sorting, LargeArraysWithFewAndManyDistinctValuesMatchTheSelectionSort) {
-    // Deep heaps (few groups of thousands) and mostly distinct values with
-    // one heavily repeated value.
+    // Few groups of thousands of equal values, mostly distinct values with one
+    // heavily repeated value, and (distinct = 0) doubles of every magnitude
+    // and sign with signed zeros and NaN mixed in, so that every digit of the
+    // grouping sort's keys varies.
     std::mt19937_64 rng(7);
-    for (int distinct : {2, 3, 40, 5000}) {
+    std::normal_distribution<double> normal;
+    for (int distinct : {2, 3, 40, 5000, 0}) {
         SCOPED_TRACE(distinct);
         const std::size_t n = 6000;
-        std::uniform_int_distribution<int> pick(0, distinct - 1);
+        std::uniform_int_distribution<int> pick(0, distinct > 0 ? distinct - 1 : 0);
         std::vector<double> input(n);
-        for (auto& v : input) v = (rng() % 5 == 0) ? 0.5 : static_cast<double>(pick(rng)) - distinct / 2;
+        for (auto& v : input) {
+            if (distinct > 0) {
+                v = (rng() % 5 == 0) ? 0.5 : static_cast<double>(pick(rng)) - distinct / 2;
+            } else {
+                const int kind = static_cast<int>(rng() % 20);
+                v = kind == 0 ? 0.0 : kind == 1 ? -0.0 : kind == 2 ? kNaN : std::ldexp(normal(rng), static_cast<int>(rng() % 200) - 100);
+            }
+        }
         for (Rule r : {Rule::kFirstSmallest, Rule::kLastLargest}) {
             std::vector<double> want = input;
             std::vector<tv_long> want_idx = identity(n);
