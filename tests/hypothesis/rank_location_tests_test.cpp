@@ -132,3 +132,45 @@ TEST(RankLocationTests, HodgesLehmannEstimateAndInterval) {
 }
 
 }  // namespace
+
+// The whole road of a request as a caller takes it: load the library, bind
+// MannWhitneyTest by name (and by its stdcall alias in tavrel32), call it.
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace {
+
+using MannWhitneyFn = double(TV_STD*)(const double*, tv_long, const double*, tv_long, double*);
+
+TEST(RankLocationTests, MannWhitneyBoundByNameFromTheLoadedLibrary) {
+    std::vector<const char*> names = {"MannWhitneyTest"};
+#if defined(_WIN32)
+    HMODULE lib = LoadLibraryA(TAVREL_DLL_NAME);
+    ASSERT_NE(lib, nullptr);
+    if (sizeof(void*) == 4) names.push_back("MannWhitneyTest@20");
+    auto bind = [&](const char* name) { return reinterpret_cast<MannWhitneyFn>(reinterpret_cast<void*>(GetProcAddress(lib, name))); };
+#else
+    void* lib = dlopen(TAVREL_DLL_NAME, RTLD_NOW);
+    ASSERT_NE(lib, nullptr);
+    auto bind = [&](const char* name) { return reinterpret_cast<MannWhitneyFn>(dlsym(lib, name)); };
+#endif
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        MannWhitneyFn mw = bind(name);
+        ASSERT_NE(mw, nullptr);
+        double p = -1;
+        // U and p as in AgreesWithR: R's wilcox.test statistic W is this U.
+        EXPECT_BITS(mw(kX.data(), 10, kY.data(), 9, &p), 65.0);
+        EXPECT_TRUE(within(p, 0.94876478257012531, rel(1e-8)));
+    }
+#if defined(_WIN32)
+    FreeLibrary(lib);
+#else
+    dlclose(lib);
+#endif
+}
+
+}  // namespace
