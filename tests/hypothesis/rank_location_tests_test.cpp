@@ -5,6 +5,12 @@
 #include <cmath>
 #include <vector>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
 namespace {
 
 using tvtest::abs_tol;
@@ -135,11 +141,6 @@ TEST(RankLocationTests, HodgesLehmannEstimateAndInterval) {
 
 // The whole road of a request as a caller takes it: load the library, bind
 // MannWhitneyTest by name (and by its stdcall alias in tavrel32), call it.
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
 
 namespace {
 
