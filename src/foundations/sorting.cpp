@@ -46,15 +46,26 @@ inline bool wins(double candidate_value, double challenger) {
     return challenger >= candidate_value;
 }
 
+// A hint to fetch the cache line of p ahead of use; no effect on results.
+inline void prefetch(const void* p) {
+#if defined(__GNUC__)
+    __builtin_prefetch(p, 1);
+#else
+    (void)p;
+#endif
+}
+
 // Exchanges nothing besides the sorted values.
 struct carry_nothing {
     void operator()(tv_long, tv_long) const {}
+    void prefetch(tv_long) const {}
 };
 
 template <class T>
 struct carry_array {
     T* a;
     void operator()(tv_long i, tv_long c) const { std::swap(a[i], a[c]); }
+    void prefetch(tv_long c) const { tv::internal::prefetch(a + c); }
 };
 
 template <rule R, class Carry>
@@ -125,9 +136,8 @@ template <rule R, class Carry>
 void replay_selection_sort(double* x, tv_long n, Carry carry, sort_workspace& ws) {
     constexpr bool kLast = R != rule::first_smallest;
     constexpr bool kDescending = R == rule::last_largest;
-    tv_long* group_of = ws.group_of();
+    position_info* info = ws.info();
     tv_long* members = ws.members();
-    tv_long* slot_of = ws.slot_of();
     tv_long* start = ws.start();
 
     // Group the numbers by value; NaN positions get no group and never move.
@@ -139,36 +149,52 @@ void replay_selection_sort(double* x, tv_long n, Carry carry, sort_workspace& ws
             keys[m].pos = i;
             ++m;
         } else {
-            group_of[i] = -1;
+            info[i].group = -1;
         }
     }
     if (m == 0) return;
     keys = sort_keys(keys, m, ws);
     // members[start[g]..start[g+1]) holds the current positions of group g in
-    // no particular order; slot_of[p] is where position p stands there.
+    // no particular order; info[p].slot is where position p stands there.
     tv_long groups = 0;
     for (tv_long k = 0; k < m; ++k) {
         if (k == 0 || keys[k].key != keys[k - 1].key) start[groups++] = k;
         const tv_long p = keys[k].pos;
         members[k] = p;
-        slot_of[p] = k;
-        group_of[p] = groups - 1;
+        info[p].group = groups - 1;
+        info[p].slot = k;
     }
     start[groups] = m;
 
     // The group of the current extreme holds its unplaced positions in
-    // members[lo..hi), sorted when its turn comes.
+    // members[lo..hi), sorted when its turn comes.  The winners a few steps
+    // ahead are known, so their cache lines are requested early.
+    constexpr tv_long kAhead = 12;
     tv_long g = kDescending ? groups : -1;
     tv_long lo = 0;
     tv_long hi = 0;
     for (tv_long i = 0; i < n; ++i) {
-        const tv_long h = group_of[i];
+        const tv_long h = info[i].group;
         if (h < 0) continue;  // a NaN candidate keeps its place
         while (lo == hi) {
             g += kDescending ? -1 : 1;
             lo = start[g];
             hi = start[g + 1];
             if (hi - lo > 1) std::sort(members + lo, members + hi);
+        }
+        {
+            // The slot of the winner kAhead steps on: inside this group, or
+            // in the groups consumed next (a guess there, as they are unsorted).
+            tv_long a;
+            if (hi - lo > kAhead) a = kLast ? hi - 1 - kAhead : lo + kAhead;
+            else if (kDescending) a = lo - (kAhead - (hi - lo));
+            else a = hi + (kAhead - (hi - lo));
+            if (a >= 0 && a < m) {
+                const tv_long ahead = members[a];
+                prefetch(x + ahead);
+                prefetch(info + ahead);
+                carry.prefetch(ahead);
+            }
         }
         if (h == g) {
             // i is the group's lowest position.  The first rule picks i itself;
@@ -187,10 +213,14 @@ void replay_selection_sort(double* x, tv_long n, Carry carry, sort_workspace& ws
             const tv_long c = kLast ? members[--hi] : members[lo++];
             std::swap(x[i], x[c]);
             carry(i, c);
-            group_of[c] = h;
-            const tv_long s = slot_of[i];
+            const tv_long s = info[i].slot;
             members[s] = c;
-            slot_of[c] = s;
+            info[c].group = h;
+            info[c].slot = s;
+        }
+        if (i + kAhead < n) {
+            const tv_long later = info[i + kAhead].slot;
+            if (info[i + kAhead].group >= 0) prefetch(members + later);
         }
     }
 }

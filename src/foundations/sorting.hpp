@@ -22,6 +22,13 @@ struct keyed_position {
     tv_long pos;
 };
 
+// Where a position's number stands: its group, and its slot among the group's
+// positions.
+struct position_info {
+    tv_long group;
+    tv_long slot;
+};
+
 // Working storage of the fast sorts for up to `capacity` values: about 48
 // bytes per value.  One workspace may serve any number of sorts in turn.
 class sort_workspace {
@@ -34,30 +41,28 @@ public:
     static constexpr int kRadixPasses = (64 + kRadixBits - 1) / kRadixBits;
 
     explicit sort_workspace(long long capacity) noexcept
-        : keys_(capacity), spare_keys_(capacity), group_of_(capacity), members_(capacity), slot_of_(capacity),
+        : keys_(capacity), spare_keys_(capacity), info_(capacity), members_(capacity),
           start_(capacity > 0 ? capacity + 1 : 0),
           counts_(capacity >= kRadixMinSize ? kRadixPasses * kRadixBuckets : 0),
           capacity_(capacity > 0 ? capacity : 0) {}
     bool ok() const noexcept {
-        return keys_.ok() && spare_keys_.ok() && group_of_.ok() && members_.ok() && slot_of_.ok() && start_.ok() &&
+        return keys_.ok() && spare_keys_.ok() && info_.ok() && members_.ok() && start_.ok() &&
                counts_.ok();
     }
     long long capacity() const noexcept { return ok() ? capacity_ : 0; }
 
     keyed_position* keys() noexcept { return keys_.data(); }
     keyed_position* spare_keys() noexcept { return spare_keys_.data(); }
-    tv_long* group_of() noexcept { return group_of_.data(); }
+    position_info* info() noexcept { return info_.data(); }
     tv_long* members() noexcept { return members_.data(); }
-    tv_long* slot_of() noexcept { return slot_of_.data(); }
     tv_long* start() noexcept { return start_.data(); }
     tv_long* radix_counts() noexcept { return counts_.data(); }
 
 private:
     work_buffer<keyed_position> keys_;
     work_buffer<keyed_position> spare_keys_;
-    work_buffer<tv_long> group_of_;
+    work_buffer<position_info> info_;
     work_buffer<tv_long> members_;
-    work_buffer<tv_long> slot_of_;
     work_buffer<tv_long> start_;
     work_buffer<tv_long> counts_;
     long long capacity_;

@@ -131,9 +131,9 @@ TEST(Polynomials, DegreeZeroIsOneAndNegativeDegreesAreOurNaN) {
         EXPECT_BITS(Hermite(0, x), 1.0);
         EXPECT_BITS(Legendre(0, x), 1.0);
         EXPECT_BITS(ChebyshevHermite(0, x), 1.0);
-        for (tv_long alpha : {0, -7, kMaxLong}) EXPECT_BITS(Laguerre(alpha, 0, x), 1.0);
+        for (tv_long alpha : std::vector<tv_long>{0, -7, kMaxLong}) EXPECT_BITS(Laguerre(alpha, 0, x), 1.0);
     }
-    for (tv_long n : {-1, -2, kMinLong}) {
+    for (tv_long n : std::vector<tv_long>{-1, -2, kMinLong}) {
         EXPECT_TRUE(std::isnan(Hermite(n, 0.5)));
         EXPECT_TRUE(std::isnan(Legendre(n, 0.5)));
         EXPECT_TRUE(std::isnan(ChebyshevHermite(n, 0.5)));
@@ -189,7 +189,7 @@ TEST(Combinatorics, LogFactorialAgainstR) {
     };
     // The sum of n logarithms rounds once per term: a few ulps.
     for (const auto& c : cases) EXPECT_TRUE(within(LogFactorial(c.first), c.second, ulps(8))) << c.first;
-    for (tv_long n : {0, -1, -100, kMinLong}) EXPECT_BITS(LogFactorial(n), 0.0);
+    for (tv_long n : std::vector<tv_long>{0, -1, -100, kMinLong}) EXPECT_BITS(LogFactorial(n), 0.0);
     // Summed afresh in ascending order.
     double s = 0.0;
     for (int i = 1; i <= 50; ++i) s = s + std::log(static_cast<double>(i));
