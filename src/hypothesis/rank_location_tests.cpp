@@ -168,3 +168,25 @@ void TV_STD MedianDifference(const double* x, tv_long m, const double* y, tv_lon
     *hi = d[K - k];
     *est = Parity(K) == 1 ? (d[K / 2] + d[K / 2 - 1]) / 2 : d[K / 2];
 }
+
+double TV_STD MedianTest(const double* x, tv_long m, const double* y, tv_long n, double* p) noexcept {
+    const tv_long N = m + n;
+    tv::internal::work_buffer<double> pooled(static_cast<long long>(m) + n);
+    if (!pooled.ok() || m < 0 || n < 0) return kNaN;
+    for (tv_long i = 0; i < m; ++i) pooled[i] = x[i];
+    for (tv_long j = 0; j < n; ++j) pooled[m + j] = y[j];
+    const double M = Median(pooled.data(), N);
+    // The 2x2 table of values above the pooled median and the others, by sample.
+    double a = 0.0, c = 0.0;
+    for (tv_long i = 0; i < m; ++i)
+        if (x[i] > M) a += 1.0;
+    for (tv_long j = 0; j < n; ++j)
+        if (y[j] > M) c += 1.0;
+    const double b = m - a, d = n - c;
+    double pneg = 0.0, ppos = 0.0;
+    const double statistic = FisherTest(a, b, c, d, &pneg, &ppos);
+    // Median(double*, long) sorts a copy: the samples themselves stay as they are.
+    const bool x_above = Median(const_cast<double*>(x), m) > Median(const_cast<double*>(y), n);
+    *p = x_above ? ppos : pneg;
+    return statistic;
+}

@@ -104,6 +104,51 @@ TEST(RankLocationTests, SmallAndDegenerateSamples) {
     EXPECT_BITS(p, NormalDistribution(0 / std::sqrt(((0.25 * 2) * 3) / 4)));
 }
 
+// The median test through Fisher's exact test of the table of values above the
+// pooled median.  x = (5..8), y = (1..4): the table (4, 0, 0, 4) is the least
+// probable of its margins, 1/choose(8, 4), and its mirror is as probable and
+// left out, so ppos = 1/70 and pneg = 0; x lies above y, so p = ppos.
+TEST(RankLocationTests, MedianTestThroughFishersTable) {
+    const std::vector<double> hi = {5, 6, 7, 8}, lo = {1, 2, 3, 4};
+    double p = -1;
+    EXPECT_BITS(MedianTest(hi.data(), 4, lo.data(), 4, &p), Wald(4, 0, 0, 4));
+    EXPECT_TRUE(within(p, 1.0 / 70, rel(1e-12)));
+    EXPECT_BITS(MedianTest(lo.data(), 4, hi.data(), 4, &p), Wald(0, 4, 4, 0));
+    EXPECT_TRUE(within(p, 1.0 / 70, rel(1e-12)));  // now pneg holds the observed table
+    // All values equal: nothing lies above the median, the medians are equal,
+    // so pneg is chosen, and it is 0.
+    const std::vector<double> same(5, 2.0);
+    p = -1;
+    EXPECT_BITS(MedianTest(same.data(), 2, same.data(), 3, &p), 0.0);
+    EXPECT_BITS(p, 0.0);
+    // The samples are only read.
+    const std::vector<double> before = kX;
+    MedianTest(kX.data(), 10, kY.data(), 9, &p);
+    EXPECT_EQ(kX, before);
+}
+
+// An empty sample, or no pair left after dropping the zero differences, makes
+// the standardisation 0/0 (Mann-Whitney, signed rank: p is NaN) or a nonzero
+// value over 0 (Mood-Brown: p is 0 or 1); the tests return either way.  A NaN
+// in the data keeps its own rank.
+TEST(RankLocationTests, EmptySamplesAndNaN) {
+    const std::vector<double> x = {1, 2, 3};
+    double p = 0;
+    EXPECT_BITS(MannWhitneyTest(x.data(), 3, x.data(), 0, &p), 0.0);
+    EXPECT_TRUE(std::isnan(p));
+    MoodBrownTest(x.data(), 3, x.data(), 0, &p);
+    EXPECT_BITS(p, 0.0);  // count 1 against a mean of 1.5, over a zero variance
+    p = 0;
+    EXPECT_BITS(WilcoxonSignedTest(x.data(), 3, x.data(), &p, 1), 0.0);
+    EXPECT_TRUE(std::isnan(p));
+    const std::vector<double> with_nan = {1, kNaN, 3}, y = {2, 4};
+    p = -1;
+    const double u = MannWhitneyTest(with_nan.data(), 3, y.data(), 2, &p);
+    EXPECT_TRUE(std::isfinite(u));
+    EXPECT_GE(p, 0.0);
+    EXPECT_LE(p, 1.0);
+}
+
 // R: d <- sort(outer(x, y, "-")); K <- 90; k <- max(trunc(K %/% 2 - qnorm(0.975)*sqrt(20*10*9/12)), 1)
 //    median(d), d[k], d[K - k + 1]: 0.56000000000000005, -0.36999999999999988, 1.0329999999999999 (k = 20)
 TEST(RankLocationTests, HodgesLehmannEstimateAndInterval) {
