@@ -26,6 +26,18 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // N, the total of the group sizes, as the 32-bit sum of the array helpers.
 tv_long total_size(const tv_long* n, tv_long k) noexcept { return VectorSum(const_cast<tv_long*>(n), k); }
 
+// Whether working storage of N values holds every group: no negative group
+// size and no 32-bit wrap of the total.  Routines that copy the groups check
+// it, so that a bad size can never make them index past their own storage.
+bool groups_fit(const tv_long* n, tv_long k, tv_long N) noexcept {
+    long long total = 0;
+    for (tv_long j = 0; j < k; ++j) {
+        if (n[j] < 0) return false;
+        total += n[j];
+    }
+    return total == N;
+}
+
 // The between-group F of values z grouped by n.
 double anova_f(const double* z, const tv_long* n, tv_long k) noexcept {
     const tv_long N = total_size(n, k);
@@ -49,7 +61,9 @@ double anova_f(const double* z, const tv_long* n, tv_long k) noexcept {
 // Absolute deviations of each value from its group's centre, then ANOVA on them.
 template <class Centre>
 double anova_of_deviations(const double* x, const tv_long* n, tv_long k, Centre centre) noexcept {
-    work_buffer<double> z(total_size(n, k));
+    const tv_long N = total_size(n, k);
+    if (!groups_fit(n, k, N)) return kNaN;
+    work_buffer<double> z(N);
     if (!z.ok()) return kNaN;
     tv_long at = 0;
     for (tv_long j = 0; j < k; ++j) {
@@ -75,6 +89,7 @@ double TV_STD ANOVA(const double* x, const tv_long* n, tv_long k) noexcept { ret
 
 double TV_STD KruskalWallis(const double* x, const tv_long* n, tv_long k, tv_long ties) noexcept {
     const tv_long N = total_size(n, k);
+    if (!groups_fit(n, k, N)) return kNaN;
     tv::internal::pooled_ranks pooled(N);
     if (!pooled.ok()) return kNaN;
     pooled.add(x, N);

@@ -86,4 +86,22 @@ TEST(OneWayAnova, SmallCasesAndDegenerateGroups) {
     EXPECT_TRUE(std::isnan(Variance(x.data(), 1)));
 }
 
+// Group sizes that are negative or whose 32-bit total wraps are outside the
+// domain: the routines that copy the groups return NaN without touching more
+// than the sizes.
+TEST(OneWayAnova, GroupSizesOutsideTheDomain) {
+    const double x[] = {1, 2, 3, 4};
+    const std::vector<std::vector<tv_long>> bad = {{5, -3}, {2147483647, 2147483647, 2}, {-2147483647 - 1, 1}};
+    for (const auto& n : bad) {
+        const tv_long k = static_cast<tv_long>(n.size());
+        EXPECT_TRUE(std::isnan(KruskalWallis(x, n.data(), k, 1)));
+        EXPECT_TRUE(std::isnan(Levene(x, n.data(), k)));
+        EXPECT_TRUE(std::isnan(Brown(x, n.data(), k)));
+    }
+    double p = -1;
+    EXPECT_TRUE(std::isnan(MannWhitneyTest(x, 2147483647, x, 2147483647, &p)));
+    EXPECT_BITS(p, -1.0);
+    EXPECT_TRUE(std::isnan(MannWhitneyTest(const_cast<double*>(x), const_cast<double*>(x), 2147483647, 1)));
+}
+
 }  // namespace
