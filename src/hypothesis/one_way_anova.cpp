@@ -7,6 +7,7 @@
 // formed in 32-bit arithmetic as the callers' contract states.  Degenerate data
 // give the IEEE result of the formulas (an infinite or NaN statistic); working
 // storage that cannot be obtained gives NaN.
+#include "foundations/elementary.hpp"
 #include "tavrel.h"
 
 #include "foundations/int32_arith.hpp"
@@ -150,12 +151,12 @@ double TV_STD Bartlett(const double* x, const tv_long* n, tv_long k) noexcept {
         D += 1.0 / (n[j] - 1);
         const double s2 = Variance(x + at, n[j]);
         if (s2 < 1e-6) return 0.0;
-        L += (n[j] - 1) * std::log(s2);
+        L += (n[j] - 1) * tv::internal::log(s2);
         P += (n[j] - 1) * s2;
         at += n[j];
     }
     const tv_long f = N - k;
-    return (f * std::log(P / f) - L) / (1 + (D - 1.0 / f) / 3 / (k - 1));
+    return (f * tv::internal::log(P / f) - L) / (1 + (D - 1.0 / f) / 3 / (k - 1));
 }
 
 double TV_STD CochraneG(const double* x, tv_long n, tv_long k) noexcept {
