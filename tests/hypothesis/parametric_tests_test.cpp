@@ -22,8 +22,10 @@ const std::vector<double> kY = {6.4, 6.9, 5.9, 7.2, 6.6, 7.0};
 //   a <- var(x)/7; c <- var(y)/6; df <- (a+c)^2/(c^2/7 + a^2/8) - 2; pt(t, df)   Cochran-Cox
 //   D <- 7*var(y) + 6*var(x); z <- (mean(x)-mean(y))*sqrt(42)/sqrt(D); pnorm(z)  Cramer
 //   f <- var(y)/var(x); pf(f, 5, 6, lower.tail = FALSE)
-// The statistics agree to rounding; the probabilities carry the accuracy of
-// the library's t, F and normal distribution functions.
+// The statistics agree to the cancellation of the library's one-pass variance
+// (Q - (k*mean)*mean; R takes two passes); the probabilities carry the accuracy
+// of the library's t, F and normal distribution functions.
+const tvtest::Tolerance kOnePassVsR = rel(1e-12);
 TEST(ParametricTests, TwoSampleAgreeWithR) {
     const struct {
         const char* name;
@@ -39,7 +41,7 @@ TEST(ParametricTests, TwoSampleAgreeWithR) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         double p = -1;
-        EXPECT_TRUE(within(c.test(kX.data(), 7, kY.data(), 6, &p), c.statistic, ulps(64)));
+        EXPECT_TRUE(within(c.test(kX.data(), 7, kY.data(), 6, &p), c.statistic, kOnePassVsR));
         EXPECT_TRUE(within(p, c.p, rel(1e-9)));
     }
 }
@@ -50,12 +52,12 @@ TEST(ParametricTests, TwoSampleAgreeWithR) {
 TEST(ParametricTests, PairedAndOneSampleAgreeWithR) {
     const std::vector<double> xp = {5.1, 4.9, 6.2, 5.8, 6.0, 5.5}, yp = {5.0, 5.2, 5.7, 5.9, 5.4, 5.1};
     double p = -1;
-    EXPECT_TRUE(within(StudentPairedTest(xp.data(), 6, yp.data(), &p), 1.3693063937629144, ulps(64)));
+    EXPECT_TRUE(within(StudentPairedTest(xp.data(), 6, yp.data(), &p), 1.3693063937629144, kOnePassVsR));
     EXPECT_TRUE(within(p, 0.88539751322289117, rel(1e-9)));
     const double mu0 = 5.0;
-    EXPECT_TRUE(within(StudentTest(kX.data(), 7, &mu0, &p), 2.997924593317836, ulps(64)));
+    EXPECT_TRUE(within(StudentTest(kX.data(), 7, &mu0, &p), 2.997924593317836, kOnePassVsR));
     EXPECT_TRUE(within(p, 0.9879637028026147, rel(1e-9)));
-    EXPECT_TRUE(within(ChenTest(kX.data(), 7, &mu0, &p), 3.0759752171699262, ulps(64)));
+    EXPECT_TRUE(within(ChenTest(kX.data(), 7, &mu0, &p), 3.0759752171699262, kOnePassVsR));
     EXPECT_TRUE(within(p, 0.99895092358200099, rel(1e-9)));
 }
 
