@@ -7,6 +7,8 @@
 // extremes return NaN, MaximumOf(long*, long) returns 0, MinimumOf returns -1.
 #include "tavrel.h"
 
+#include "foundations/int32_arith.hpp"
+
 #include <cstdint>
 #include <limits>
 
@@ -100,8 +102,7 @@ void FillUp(tv_long* x, tv_long n, tv_long v) noexcept {
 
 void FillUpCol(double* a, tv_long rows, tv_long col, double v) noexcept {
     // The first index is a 32-bit product, wrapped as the callers' sizes are.
-    const std::int32_t first = static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(col) * static_cast<std::uint32_t>(rows));
+    const std::int32_t first = tv::internal::mul32(col, rows);
     for (tv_long i = 0; i < rows; ++i) a[first + i] = v;
 }
 

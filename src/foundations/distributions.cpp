@@ -47,10 +47,10 @@
 // law to its truncation (2e-14 from x = 0.25), Kuiper's 3e-4 at x = 0.15 and
 // 1e-10 from 0.3; A1 about 3e-3, the limit of its 50-term Bessel sums.
 // Pearson's approximation is within 0.02 in probability.
-#include "foundations/elementary.hpp"
 #include "tavrel.h"
 
 #include "foundations/bisection.hpp"
+#include "foundations/elementary.hpp"
 
 #include <cmath>
 #include <limits>

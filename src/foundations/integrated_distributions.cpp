@@ -14,12 +14,13 @@
 // taken for sqrt(2 pi)), 2e-7 with one degree of freedom, and down to 2e-5
 // for k = 50, where 100 subintervals no longer resolve the range integrand;
 // the binomial weights within 1e-10 relative (LogEuler).  Arithmetic is in
-// the order written in each routine; the builds can still differ in the last
-// bits where the platform's exp, log and pow round differently.
-#include "foundations/elementary.hpp"
+// the order written in each routine, with the library's own exp, log and pow,
+// so the three builds agree bit for bit.
 #include "tavrel.h"
 
 #include "foundations/bisection.hpp"
+#include "foundations/elementary.hpp"
+#include "foundations/int32_arith.hpp"
 #include "foundations/simpson.hpp"
 
 #include <cmath>
@@ -33,7 +34,7 @@ using tv::internal::simpson_panels;
 using tv::internal::simpson_weight;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kLn2 = 0.6931471805599453;  // ln(2) correctly rounded, as every libm returns it
+constexpr double kLn2 = 0.6931471805599453;  // ln(2) correctly rounded
 
 // The three instances of the Simpson rule: 10001, 501 and 101 integrand values.
 constexpr simpson_panels kMaximumModulusRule{1e-15, 100.0, 10000, simpson_weight::times_width_over_six};
@@ -226,7 +227,7 @@ double TV_STD InverseSerialDistribution(tv_long n1, tv_long n2, tv_long r) noexc
         s = s + term;
     }
     // n1 + n2 in 32-bit arithmetic, wrapping as the count product rule says.
-    const tv_long total = static_cast<tv_long>(static_cast<std::uint32_t>(n1) + static_cast<std::uint32_t>(n2));
+    const tv_long total = tv::internal::add32(n1, n2);
     return s / Combination(total, n1);
 }
 

@@ -22,7 +22,7 @@
 #include "tavrel.h"
 
 #include "foundations/elementary.hpp"
-
+#include "foundations/int32_arith.hpp"
 #include "foundations/work_buffer.hpp"
 
 #include <cmath>
@@ -32,21 +32,13 @@
 namespace {
 
 namespace el = tv::internal;  // exp, log, pow, sin with the same bits in every build
+using tv::internal::add32;  // 32-bit sizes wrap as the 32-bit callers' do
+using tv::internal::mul32;
+using tv::internal::sub32;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 constexpr tv_long kBernoulliMaxDegree = 4096;
-
-// 32-bit signed products and sums that wrap as the 32-bit callers' do, without
-// the undefined behaviour of signed overflow.
-tv_long wrap_mul(std::int64_t a, std::int64_t b) noexcept {
-    return static_cast<tv_long>(static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b))));
-}
-tv_long wrap_add(std::int64_t a, std::int64_t b) noexcept {
-    return static_cast<tv_long>(static_cast<std::int32_t>(static_cast<std::uint32_t>(
-        static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b))));
-}
 
 // ln(n!) as ln(1) + ln(2) + ... + ln(n), 0 for n < 1.  The 64-bit counter
 // passes n even at the largest 32-bit value.
@@ -82,7 +74,7 @@ double combination_from_logs(double lf_n, double lf_k, double lf_n_minus_k) noex
 double TV_STD LogFactorial(tv_long n) noexcept { return log_factorial(n); }
 
 double Combination(tv_long n, tv_long k) noexcept {
-    const tv_long n_minus_k = wrap_add(n, -static_cast<std::int64_t>(k));
+    const tv_long n_minus_k = sub32(n, k);
     return combination_from_logs(log_factorial(n), log_factorial(k), log_factorial(n_minus_k));
 }
 
@@ -112,23 +104,23 @@ double TV_STD Bernoulli(tv_long n, double x) noexcept {
 
 double TV_STD Laguerre(tv_long alpha, tv_long n, double x) noexcept {
     const double x_minus_alpha = x - static_cast<double>(alpha);
-    return ascend(n, x - static_cast<double>(wrap_add(alpha, 1)), [=](std::int64_t k, double prev, double cur) {
+    return ascend(n, x - static_cast<double>(add32(alpha, 1)), [=](std::int64_t k, double prev, double cur) {
         // l_k = (((x - alpha) - 2(k - 1)) - 1)·l_{k-1} - l_{k-2}·((k - 1)(alpha + k - 1))
-        const double c = (x_minus_alpha - static_cast<double>(wrap_mul(2, k - 1))) - 1.0;
-        const double d = static_cast<double>(wrap_mul(k - 1, wrap_add(alpha, k - 1)));
+        const double c = (x_minus_alpha - static_cast<double>(mul32(2, static_cast<tv_long>(k - 1)))) - 1.0;
+        const double d = static_cast<double>(mul32(static_cast<tv_long>(k - 1), add32(alpha, static_cast<tv_long>(k - 1))));
         return c * cur - prev * d;
     });
 }
 
 double TV_STD Hermite(tv_long n, double x) noexcept {
     return ascend(n, x + x, [=](std::int64_t k, double prev, double cur) {
-        return (x + x) * cur - prev * static_cast<double>(wrap_mul(2, k - 1));
+        return (x + x) * cur - prev * static_cast<double>(mul32(2, static_cast<tv_long>(k - 1)));
     });
 }
 
 double TV_STD Legendre(tv_long n, double x) noexcept {
     return ascend(n, x, [=](std::int64_t k, double prev, double cur) {
-        const double factor = static_cast<double>(wrap_add(wrap_mul(2, k), -1)) * x;  // (2k - 1)·x first
+        const double factor = static_cast<double>(sub32(mul32(2, static_cast<tv_long>(k)), 1)) * x;  // (2k - 1)·x first
         return (factor * cur - prev * static_cast<double>(k - 1)) / static_cast<double>(k);
     });
 }

@@ -7,9 +7,9 @@
 // formed in 32-bit arithmetic as the callers' contract states.  Degenerate data
 // give the IEEE result of the formulas (an infinite or NaN statistic); working
 // storage that cannot be obtained gives NaN.
-#include "foundations/elementary.hpp"
 #include "tavrel.h"
 
+#include "foundations/elementary.hpp"
 #include "foundations/int32_arith.hpp"
 #include "foundations/rank_idiom.hpp"
 #include "foundations/work_buffer.hpp"
