@@ -1,0 +1,306 @@
+// Special functions: the two regularised lower incomplete gamma functions, the
+// regularised incomplete beta function, two forms of log-gamma, the complete
+// beta function, ln(floor(x)!) over doubles, the modified Bessel function I_nu
+// by its power series, the gamma function at integers and half-integers, and
+// the small helpers PowerOf, Arsh, Parity and Pow(long, long).
+//
+// Method: each routine evaluates its series, continued fraction or product in
+// double precision with the terms, constants and stopping rules in the order
+// given beside it, so that every build rounds alike.  ln Gamma is Lanczos'
+// six-term series (about 1e-10 relative for x > 0), which bounds the accuracy
+// of everything built on it: Gamma(double, double) and BDistribution reach about
+// 1e-10, GammaIncomplete about 1e-6 (its own tolerance and 100-step cap).
+//
+// Arguments where an iteration as written would never end get one rule:
+//   - a NaN argument gives NaN (except where the formula itself defines the
+//     NaN value: LogFactorialD and GammaInteger);
+//   - an infinite argument gives the limiting value where it is clear
+//     (P(a, +inf) = 1, P(+inf, x) = 0, ln Gamma(+inf) = +inf, I_x(+inf, b) = 0,
+//     I_x(a, +inf) = 1, ln(floor(+inf)!) = +inf) and NaN where there is none;
+//   - a shape whose reciprocal overflows (0, or a subnormal) is shape 0 in
+//     Gamma(double, double): 0 for x < 1e-12, as the formula's own rule says,
+//     and 1 otherwise, the limit as a -> 0+;
+//   - every remaining loop has a hard cap far above the number of steps that
+//     any argument of the domain needs (the tests run the literal, uncapped
+//     loops over a grid and find the same bits), and leaves as soon as its
+//     stopping test can no longer be met (a NaN term or fraction).
+#include "tavrel.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Lanczos coefficients shared by LogGamma and LogEuler.
+constexpr double kLanczos[6] = {76.18009173, -86.50532033, 24.01409822,
+                                -1.231739516, 0.00120858003, -5.36382e-6};
+
+// Hard caps on the unlimited iterations of Gamma(double, double).  Inside the
+// domain (a > 0 normal, 0 <= x finite) the series needs at most about 9e5
+// terms (a near 4e11) and the continued fraction fewer; the caps only end
+// arguments whose stopping test is never met.
+constexpr std::int64_t kGammaSeriesCap = 100000000;
+constexpr std::int64_t kGammaFractionCap = 100000000;
+
+// Beyond 2^53 a double counter cannot pass x, so ln(floor(x)!) by summation
+// could never end.
+constexpr double kTwo53 = 9007199254740992.0;
+
+// L = ln(x)·a − x − ln Gamma(a), the logarithm of x^a e^-x / Gamma(a).
+double gamma_log_prefactor(double a, double x) noexcept { return (std::log(x) * a - x) - LogGamma(a); }
+
+// ln(floor(x)!) by adding ln(c) for the double counter c = 1, 2, ... while c <= x.
+double log_factorial_double(double x) noexcept {
+    if (x >= kTwo53) return LogGamma(std::floor(x) + 1.0);  // +inf for x = +inf
+    double sum = 0.0;
+    for (double c = 1.0; c <= x; c += 1.0) sum = std::log(c) + sum;
+    return sum;
+}
+
+// The coarse incomplete gamma: tolerance 1e-6, at most 100 steps.
+double gamma_incomplete_coarse(double a, double x) noexcept {
+    if (x <= a + 1.0) {
+        double del = 1.0 / a;
+        double sum = del;
+        double ap = a;
+        for (int count = 0; count < 100;) {
+            ap = ap + 1.0;
+            del = (x * del) / ap;
+            sum = sum + del;
+            if (del < 1e-6) break;
+            ++count;
+        }
+        if (x < 1e-6) return 0.0;
+        const double L = gamma_log_prefactor(a, x);
+        if (std::fabs(L) >= 500.0) return 0.0;
+        return std::exp(L) * sum;
+    }
+    double n0 = 0.0, d0 = 1.0, n1 = 1.0, d1 = x;
+    double gold = 1.0, fac = 1.0, g = 1.0;
+    for (int n = 1; n <= 100; ++n) {
+        const double dn = static_cast<double>(n);
+        n0 = ((dn - a) * n0 + n1) * fac;
+        d0 = ((dn - a) * d0 + d1) * fac;
+        n1 = dn * n1 * fac + x * n0;
+        d1 = dn * d1 * fac + x * d0;
+        if (d1 != 0.0) {
+            fac = 1.0 / d1;
+            g = n1 * fac;
+            if (std::fabs(gold - g) / gold < 1e-6) break;
+            gold = g;
+        }
+    }
+    const double L = gamma_log_prefactor(a, x);
+    if (std::fabs(L) >= 500.0) return 1.0;
+    return 1.0 - std::exp(L) * g;
+}
+
+}  // namespace
+
+double Gamma(double a, double x) noexcept {
+    if (std::isnan(a) || std::isnan(x)) return kNaN;
+    if (x == kInf) return a == kInf ? kNaN : 1.0;
+    if (a == kInf) return 0.0;
+    if (a == -kInf) return kNaN;
+    if (x <= a + 1.0) {
+        // The result is 0 for x < 1e-12 whatever the sum, so the series is not run.
+        if (x < 1e-12) return 0.0;
+        if (1.0 / a == kInf) return 1.0;  // shape +0 or subnormal: every term would be +inf
+        double del = 1.0 / a;
+        double sum = del;
+        double ap = a;
+        for (std::int64_t i = 0; i < kGammaSeriesCap; ++i) {
+            ap = ap + 1.0;
+            del = (x / ap) * del;
+            sum = sum + del;
+            if (del < 1e-12 || std::isnan(del)) break;
+        }
+        const double L = gamma_log_prefactor(a, x);
+        if (std::fabs(L) >= 500.0) return 0.0;
+        return std::exp(L) * sum;
+    }
+    // Legendre's continued fraction for the upper function, by normalised
+    // three-term recurrences; each line uses the values the lines before it made.
+    double n0 = 0.0, d0 = 1.0, n1 = 1.0, d1 = x;
+    double gold = 1.0, fac = 1.0, g = 1.0;
+    for (std::int64_t n = 1; n <= kGammaFractionCap; ++n) {
+        const double dn = static_cast<double>(n);
+        n0 = ((dn - a) * n0 + n1) * fac;
+        d0 = ((dn - a) * d0 + d1) * fac;
+        n1 = dn * n1 * fac + x * n0;
+        d1 = dn * d1 * fac + x * d0;
+        if (d1 != 0.0) {
+            fac = 1.0 / d1;
+            g = n1 * fac;
+            if (std::fabs(gold - g) < 1e-12) break;
+            if (std::isnan(g)) break;  // |gold - g| < 1e-12 can never hold again
+            gold = g;
+        }
+    }
+    const double L = gamma_log_prefactor(a, x);
+    if (std::fabs(L) >= 500.0) return 1.0;
+    return 1.0 - std::exp(L) * g;
+}
+
+double TV_STD GammaIncomplete(double a, double x) noexcept { return gamma_incomplete_coarse(a, x); }
+
+double TV_STD GammaIncomlete(double a, double x) noexcept { return gamma_incomplete_coarse(a, x); }
+
+double TV_STD BDistribution(double a, double b, double x) noexcept {
+    // Infinite shapes: the limits (the formula would give NaN); x <= 0 still
+    // gives 0 and x >= 1 gives 1.
+    if (!std::isnan(x) && (a == kInf || b == kInf)) {
+        if (x <= 0.0) return 0.0;
+        if (x >= 1.0) return 1.0;
+        if (a == kInf && b > 0.0 && b < kInf) return 0.0;
+        if (b == kInf && a > 0.0 && a < kInf) return 1.0;
+        return kNaN;
+    }
+    const double s = (1.0 + a) / (1.0 + (a + b));
+    double A, B, X;
+    bool complement;
+    if (x < s) {
+        A = a, B = b, X = x, complement = false;
+    } else {
+        A = b, B = a, X = 1.0 - x, complement = true;
+    }
+    double e;
+    if (X <= 0.0) {
+        e = 0.0;
+    } else {
+        double u1 = 1.0, v1 = 1.0, u2 = 1.0;
+        double v2 = 1.0 - (A + B) * X / (1.0 + A);
+        double fac = 1.0 / v2;
+        double h = u2 * fac;
+        for (int m = 1; m <= 100; ++m) {
+            const double dm = static_cast<double>(m);
+            const double t = 2.0 * dm + A;
+            const double d_even = (B - dm) * dm * X / (t - 1.0) / t;
+            const double d_odd = -(A + dm) * (A + B + dm) * X / t / (t + 1.0);
+            u1 = (d_even * u1 + u2) * fac;
+            v1 = (d_even * v1 + v2) * fac;
+            u2 = d_odd * u2 * fac + u1;
+            v2 = d_odd * v2 * fac + v1;
+            if (v2 != 0.0) {
+                fac = 1.0 / v2;
+                const double h_new = u2 * fac;
+                if (std::fabs(h - h_new) < 1e-12) break;  // h keeps its earlier value
+                h = h_new;
+            }
+        }
+        const double beta = Beta(A, B);
+        if (std::fabs(beta) > 1e-36) {
+            e = PowerOf(X, A) / A * PowerOf(1.0 - X, B) / beta * h;
+        } else {
+            // Stirling form, the terms added left to right.
+            e = std::exp((A + B - 0.5) * std::log(A + B) - std::log(A) * (A - 0.5) -
+                         std::log(B) * (B - 0.5) + std::log(X) * A + std::log(1.0 - X) * B -
+                         std::log(A) - 0.9189385332046727) *
+                h;
+        }
+    }
+    return complement ? 1.0 - e : e;
+}
+
+double TV_STD LogGamma(double x) noexcept {
+    if (x == kInf) return kInf;
+    double ser = 1.0;
+    for (int j = 0; j <= 5; ++j) ser = kLanczos[j] / (static_cast<double>(j) + x) + ser;
+    return ((std::log(2.5066282746310007 * ser) - x) - 4.5) + std::log(4.5 + x) * (x - 0.5);
+}
+
+double TV_STD LogEuler(double x) noexcept {
+    if (x == kInf) return kInf;
+    const bool reflect = !(x >= 1.0);  // x < 1 or NaN
+    const double z = reflect ? 1.0 - x : x - 1.0;
+    const double h = 0.5 + z;
+    const double t = 5.5 + z;
+    double ser = 1.0;
+    double y = z;
+    for (int j = 1; j <= 6; ++j) {
+        y = y + 1.0;
+        ser = kLanczos[j - 1] / y + ser;
+    }
+    ser = 2.506628275 * ser;
+    const double L = (std::log(ser) + std::log(t) * h) - t;  // ln Gamma(z + 1)
+    if (!reflect) return L;
+    return (std::log(3.141592653589793 * z) - L) - std::log(std::sin(3.141592653589793 * z));
+}
+
+double TV_STD Beta(double a, double b) noexcept {
+    // B(+inf, b) = 0 for b > 0; the formula would give inf - inf.
+    if ((a == kInf && b > 0.0) || (b == kInf && a > 0.0)) return 0.0;
+    return std::exp((LogGamma(a) + LogGamma(b)) - LogGamma(a + b));
+}
+
+double TV_STD LogFactorialD(double x) noexcept { return log_factorial_double(x); }
+
+double TV_STD LogFactorial(double x) noexcept { return log_factorial_double(x); }
+
+double TV_STD Bessel(double nu, double x) noexcept {
+    // Exactly 50 terms.  ln(i!) is carried as a running sum, which adds ln(1),
+    // ..., ln(i) in the same order as LogFactorial(i) and so has the same bits.
+    const double log_half_x = std::log(x / 2.0);
+    double log_fact = 0.0;
+    double sum = 0.0;
+    for (int i = 0; i < 50; ++i) {
+        if (i >= 1) log_fact = log_fact + std::log(static_cast<double>(i));
+        const double two_i = static_cast<double>(2 * i);
+        sum = sum + std::exp((two_i + nu) * log_half_x - log_fact -
+                             LogGamma((static_cast<double>(i) + nu) + 1.0));
+    }
+    return sum;
+}
+
+double TV_STD GammaInteger(double x) noexcept {
+    double whole;
+    const double frac = std::modf(x, &whole);
+    double r, k;
+    if (frac == 0.0) {
+        r = 1.0, k = 2.0;
+    } else {
+        r = 1.7724538, k = 1.5;
+    }
+    while (x >= k) {
+        r = (k - 1.0) * r;
+        k = k + 1.0;
+        // Once r overflows it stays +inf; for x >= 2^53 k could never pass x.
+        if (r == kInf) break;
+    }
+    return r;
+}
+
+double TV_STD PowerOf(double x, double y) noexcept {
+    if (y == 0.0) return 1.0;
+    if (x == 0.0) return 0.0;
+    return std::exp(std::log(x) * y);
+}
+
+double TV_STD Arsh(double x) noexcept { return std::log(std::sqrt(1.0 + x * x) + x); }
+
+tv_long TV_STD Parity(tv_long n) noexcept { return n == (n / 2) * 2 ? 1 : 0; }
+
+double Pow(tv_long a, tv_long k) noexcept {
+    // r = a·r, k times.  The product is exact until it leaves the integers
+    // below 2^53 and is then rounded step by step; once it is 0 or infinite
+    // only its sign can still change, so the remaining steps are counted, not
+    // performed (|a| >= 2 overflows within 1100 steps).
+    const double da = static_cast<double>(a);
+    if (k <= 0) return 1.0;
+    if (a == 1) return 1.0;
+    if (a == -1) return (k % 2 == 0) ? 1.0 : -1.0;
+    double r = 1.0;
+    for (tv_long i = 0; i < k; ++i) {
+        r = da * r;
+        if (r == 0.0 || std::isinf(r)) {
+            const tv_long left = k - 1 - i;
+            if (da < 0.0 && left % 2 != 0) r = -r;
+            break;
+        }
+    }
+    return r;
+}
