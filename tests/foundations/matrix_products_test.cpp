@@ -1,8 +1,10 @@
 // Matrix products, shape routines, element-wise helpers, norms and distances.
 //
-// The fast products are checked against the literal triple loops kept here:
-// each element set to 0.0 in the output, then A*B terms added in increasing
-// order of the summed index.  Agreement is bit for bit (any NaN equals any NaN).
+// The exported products are checked against the literal triple loops of
+// matrix_reference.hpp: each element set to 0.0 in the output, then A*B terms
+// added in increasing order of the summed index.  Agreement is bit for bit
+// (any NaN equals any NaN).
+#include "foundations/matrix_reference.hpp"
 #include "support/check.hpp"
 #include "tavrel.h"
 
@@ -17,32 +19,11 @@ namespace {
 using tvtest::Guarded;
 using tvtest::kInf;
 using tvtest::kNaN;
-
-// ---- literal reference loops ----
-
-void naive_ab(const double* a, const double* b, double* out, int m, int n, int p) {
-    for (int j = 0; j < p; ++j)
-        for (int i = 0; i < m; ++i) {
-            out[i + j * m] = 0.0;
-            for (int s = 0; s < n; ++s) out[i + j * m] = out[i + j * m] + a[i + s * m] * b[s + j * n];
-        }
-}
-
-void naive_atb(const double* a, const double* b, double* out, int m, int n, int p) {
-    for (int j = 0; j < p; ++j)
-        for (int i = 0; i < m; ++i) {
-            out[i + j * m] = 0.0;
-            for (int s = 0; s < n; ++s) out[i + j * m] = out[i + j * m] + a[s + i * n] * b[s + j * n];
-        }
-}
-
-void naive_abt(const double* a, const double* b, double* out, int m, int n, int p) {
-    for (int j = 0; j < p; ++j)
-        for (int i = 0; i < m; ++i) {
-            out[i + j * m] = 0.0;
-            for (int s = 0; s < n; ++s) out[i + j * m] = out[i + j * m] + a[i + s * m] * b[j + s * p];
-        }
-}
+using tvtest::matrix::naive_ab;
+using tvtest::matrix::naive_abt;
+using tvtest::matrix::naive_atb;
+using tvtest::matrix::random_data;
+using tvtest::matrix::same_bits;
 
 using Product = void(TV_STD*)(const double*, const double*, double*, tv_long, tv_long, tv_long);
 using Reference = void (*)(const double*, const double*, double*, int, int, int);
@@ -59,35 +40,6 @@ const ProductKind kProducts[] = {
     {"MatrixMultiplyMatrixT", MatrixMultiplyMatrixT, naive_abt},
 };
 
-bool same_bits(double x, double y) {
-    if (std::isnan(x) && std::isnan(y)) return true;
-    return std::memcmp(&x, &y, sizeof x) == 0;
-}
-
-// Values spread over many binades with both signs, exact zeros of both signs,
-// subnormals and, at rate `special`, NaN and infinities: sums of such terms
-// round differently in almost any other order.
-std::vector<double> random_data(std::mt19937_64& rng, std::size_t count, double special) {
-    std::uniform_real_distribution<double> unit(-1.0, 1.0);
-    std::uniform_int_distribution<int> expo(-40, 40);
-    std::uniform_real_distribution<double> pick(0.0, 1.0);
-    std::vector<double> x(count);
-    for (auto& v : x) {
-        const double u = pick(rng);
-        if (u < special) {
-            const double w = pick(rng);
-            v = w < 0.4 ? kNaN : (w < 0.7 ? kInf : -kInf);
-        } else if (u < 0.03) {
-            v = u < 0.015 ? 0.0 : -0.0;
-        } else if (u < 0.035) {
-            v = std::ldexp(unit(rng), -1060);  // subnormal
-        } else {
-            v = std::ldexp(unit(rng), expo(rng));
-        }
-    }
-    return x;
-}
-
 struct Shape {
     int m, n, p;
 };
@@ -100,6 +52,7 @@ TEST(MatrixProducts, BitIdenticalToLiteralLoopOnRandomShapes) {
         {8, 8, 8},     {9, 17, 13},   {1, 513, 1},  {1, 300, 257}, {257, 300, 1},  {1000, 1, 300},
         {300, 2, 1000}, {17, 1031, 9}, {67, 600, 45}, {129, 257, 65}, {600, 3, 500}, {2, 2000, 3},
         {131, 67, 259}, {31, 33, 35},  {260, 520, 7}, {7, 520, 260}, {520, 7, 519},
+        {3, 5, 1100},   {9, 300, 1030}, {1, 9, 2100}, {2100, 9, 1},
     };
     std::mt19937_64 rng(20270101);
     std::uniform_int_distribution<int> small(0, 40), mid(1, 180);
@@ -161,6 +114,24 @@ TEST(MatrixProducts, SmallCasesAndSignedZeros) {
             std::vector<double> out(c.m * c.p, 99.0);
             kProducts[k].fast(c.a.data(), c.b.data(), out.data(), c.m, c.n, c.p);
             for (int q = 0; q < c.m * c.p; ++q) EXPECT_BITS(out[q], (*expected[k])[q]);
+        }
+    }
+}
+
+TEST(MatrixProducts, ZeroTermsSumToPositiveZeroAtEverySize) {
+    // Every term is -0.0, so every element is 0.0 + (-0) + ... = +0.0; a
+    // kernel that started its sums at the first term would leave -0.0.
+    for (int n : {3, 40, 300}) {
+        SCOPED_TRACE(n);
+        const std::size_t count = static_cast<std::size_t>(n) * n;
+        std::vector<double> a(count, -0.0), b(count, 1.0);
+        for (const ProductKind& kind : kProducts) {
+            SCOPED_TRACE(kind.name);
+            std::vector<double> out(count, kNaN);
+            kind.fast(a.data(), b.data(), out.data(), n, n, n);
+            std::size_t bad = 0;
+            for (double v : out) bad += !same_bits(v, 0.0);
+            EXPECT_EQ(bad, 0u);
         }
     }
 }

@@ -1,0 +1,190 @@
+// Gaussian elimination in double and x87 extended precision, the inverse, and
+// the Crout determinant.
+//
+// Gauss/GaussL: row pivoting on the first row of largest magnitude (strict >),
+// all right-hand sides eliminated with A, then back substitution column by
+// column.  Only the final pivot is compared with the tolerance.  Every element
+// receives exactly the operations of the textbook loops in the same order; the
+// loops are only arranged to walk the column-major arrays down their columns.
+// Accuracy: backward stable for well-conditioned systems (partial pivoting);
+// the NIST normal-equation tests record what each data set reaches.
+//
+// Our guards: a size n <= 0 touches nothing and returns StatusOk (Krauth: 1.0);
+// a negative right-hand-side count m counts as 0.
+#include "tavrel.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "foundations/matrix_sizes.hpp"
+#include "foundations/work_buffer.hpp"
+
+namespace {
+
+using idx = std::ptrdiff_t;
+
+// Rows whose multipliers are formed at once; a small stack array, so that the
+// elimination obtains no working storage.
+constexpr idx kRowBlock = 128;
+// Right-hand sides back-substituted together (independent running sums).
+constexpr idx kColBlock = 4;
+
+template <class T>
+tv_long eliminate(T* a, T* b, idx n, idx m, T tol) noexcept {
+    if (n <= 0) return StatusOk;
+    if (m < 0) m = 0;
+    auto A = [a, n](idx i, idx j) -> T& { return a[i + j * n]; };
+    auto B = [b, n](idx i, idx j) -> T& { return b[i + j * n]; };
+
+    for (idx i = 0; i + 1 < n; ++i) {
+        // Pivot: the first row of largest magnitude; a NaN candidate stays.
+        idx p = i;
+        T big = std::fabs(A(i, i));
+        for (idx j = i + 1; j < n; ++j) {
+            const T v = std::fabs(A(j, i));
+            if (v > big) {
+                big = v;
+                p = j;
+            }
+        }
+        if (p != i) {
+            for (idx k = i; k < n; ++k) {
+                const T t = A(i, k);
+                A(i, k) = A(p, k);
+                A(p, k) = t;
+            }
+            for (idx k = 0; k < m; ++k) {
+                const T t = B(i, k);
+                B(i, k) = B(p, k);
+                B(p, k) = t;
+            }
+        }
+        // A(j, k) = A(j, k) - A(i, k) * f_j for the rows j > i.  Each element is
+        // changed once per pivot step, so running down the columns in blocks of
+        // rows gives the same values as the row-by-row loop.  A(j, i) keeps its
+        // value: it is neither cleared nor read again.
+        const T piv = A(i, i);
+        for (idx j0 = i + 1; j0 < n; j0 += kRowBlock) {
+            const idx j1 = (n - j0 > kRowBlock) ? j0 + kRowBlock : n;
+            T f[kRowBlock];
+            for (idx j = j0; j < j1; ++j) f[j - j0] = A(j, i) / piv;
+            for (idx k = i + 1; k < n; ++k) {
+                const T aik = A(i, k);
+                T* col = a + k * n;
+                for (idx j = j0; j < j1; ++j) col[j] = col[j] - aik * f[j - j0];
+            }
+            for (idx k = 0; k < m; ++k) {
+                const T bik = B(i, k);
+                T* col = b + k * n;
+                for (idx j = j0; j < j1; ++j) col[j] = col[j] - bik * f[j - j0];
+            }
+        }
+    }
+
+    // Only the final pivot is tested; a NaN pivot fails the comparison.
+    if (tol > std::fabs(A(n - 1, n - 1))) return StatusDegenerate;
+
+    // Back substitution: B(r, c) = (B(r, c) - sum_{k>r} B(k, c) A(r, k)) / A(r, r),
+    // the terms subtracted one by one in ascending k.  Several columns run side
+    // by side; each keeps its own order of operations.
+    idx c0 = 0;
+    for (; c0 + kColBlock <= m; c0 += kColBlock) {
+        T* col[kColBlock];
+        for (idx t = 0; t < kColBlock; ++t) col[t] = b + (c0 + t) * n;
+        for (idx r = n - 1; r >= 0; --r) {
+            T acc[kColBlock];
+            for (idx t = 0; t < kColBlock; ++t) acc[t] = col[t][r];
+            for (idx k = r + 1; k < n; ++k) {
+                const T ark = A(r, k);
+                for (idx t = 0; t < kColBlock; ++t) acc[t] = acc[t] - col[t][k] * ark;
+            }
+            const T arr = A(r, r);
+            for (idx t = 0; t < kColBlock; ++t) col[t][r] = acc[t] / arr;
+        }
+    }
+    for (; c0 < m; ++c0) {
+        T* col = b + c0 * n;
+        for (idx r = n - 1; r >= 0; --r) {
+            T acc = col[r];
+            for (idx k = r + 1; k < n; ++k) acc = acc - col[k] * A(r, k);
+            col[r] = acc / A(r, r);
+        }
+    }
+    return StatusOk;
+}
+
+#if defined(__i386__) || defined(__x86_64__)
+// The x87 precision-control field decides whether long double arithmetic
+// rounds to 64, 53 or 24 significand bits.  A host thread may run with 53
+// (the Windows default for many runtimes), so GaussL sets 64 bits for the
+// duration of the call and restores the caller's control word on the way out.
+class x87_extended_precision {
+public:
+    x87_extended_precision() noexcept {
+        __asm__ __volatile__("fnstcw %0" : "=m"(saved_) : : "memory");
+        const std::uint16_t cw = static_cast<std::uint16_t>(saved_ | 0x0300u);
+        __asm__ __volatile__("fldcw %0" : : "m"(cw) : "memory");
+    }
+    ~x87_extended_precision() { __asm__ __volatile__("fldcw %0" : : "m"(saved_) : "memory"); }
+    x87_extended_precision(const x87_extended_precision&) = delete;
+    x87_extended_precision& operator=(const x87_extended_precision&) = delete;
+
+private:
+    std::uint16_t saved_ = 0;
+};
+#endif
+
+// Kept out of line so that no x87 arithmetic is scheduled across the
+// control-word switch.
+__attribute__((noinline)) tv_long eliminate_extended(long double* a, long double* b, idx n, idx m,
+                                                     const long double* tol) noexcept {
+    return eliminate<long double>(a, b, n, m, *tol);
+}
+
+}  // namespace
+
+tv_long TV_STD Gauss(double* a, double* b, tv_long n, tv_long m, double tol) noexcept {
+    return eliminate<double>(a, b, n, m, tol);
+}
+
+tv_long TV_STD GaussL(long double* a, long double* b, tv_long n, tv_long m, long double tol) noexcept {
+#if defined(__i386__) || defined(__x86_64__)
+    const x87_extended_precision precision;
+#endif
+    return eliminate_extended(a, b, n, m, &tol);
+}
+
+tv_long TV_STD InverseMatrix(const double* a, double* ainv, tv_long n) noexcept {
+    if (n <= 0) return StatusOk;
+    const tv_long cells = tv::internal::square_cells(n);
+    if (cells < 0) return StatusNoMemory;
+    tv::internal::work_buffer<double> copy(cells);
+    if (!copy.ok()) return StatusNoMemory;
+    ArrayToArray(a, copy.data(), cells);
+    MatrixUnit(ainv, n);
+    return Gauss(copy.data(), ainv, n, n, 1e-6);
+}
+
+double TV_STD Krauth(double* a, tv_long n, double tol) noexcept {
+    const idx nn = n;
+    auto A = [a, nn](idx i, idx j) -> double& { return a[i + j * nn]; };
+    double det = 1.0;
+    for (idx i = 0; i < nn; ++i) {
+        // Column i of L.
+        for (idx j = i; j < nn; ++j) {
+            double s = 0.0;
+            for (idx k = 0; k < i; ++k) s += A(k, i) * A(j, k);
+            A(j, i) = A(j, i) - s;
+        }
+        if (tol > std::fabs(A(i, i))) return 0.0;
+        // Row i of U (its unit diagonal is not stored).
+        for (idx j = i + 1; j < nn; ++j) {
+            double s = 0.0;
+            for (idx k = 0; k < i; ++k) s += A(k, j) * A(i, k);
+            A(i, j) = (A(i, j) - s) / A(i, i);
+        }
+        det = A(i, i) * det;
+    }
+    return det;
+}
