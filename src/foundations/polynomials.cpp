@@ -50,6 +50,22 @@ double log_factorial(tv_long n) noexcept {
     return sum;
 }
 
+// A three-term recurrence evaluated bottom-up: p_0 = 1, p_1 given, and
+// p_k = next(k, p_{k-2}, p_{k-1}) for k = 2..n.  A negative degree gives NaN;
+// once a value is NaN every later one is, so the ascent stops there.
+template <class Next>
+double ascend(tv_long n, double p1, Next next) noexcept {
+    if (n < 0) return kNaN;
+    if (n == 0) return 1.0;
+    double prev = 1.0, cur = p1;
+    for (std::int64_t k = 2; k <= n && !std::isnan(cur); ++k) {
+        const double following = next(k, prev, cur);
+        prev = cur;
+        cur = following;
+    }
+    return cur;
+}
+
 // exp((ln n! - ln k!) - ln (n-k)!) with the three logarithm sums given.
 double combination_from_logs(double lf_n, double lf_k, double lf_n_minus_k) noexcept {
     return std::exp((lf_n - lf_k) - lf_n_minus_k);
@@ -89,57 +105,30 @@ double TV_STD Bernoulli(tv_long n, double x) noexcept {
 }
 
 double TV_STD Laguerre(tv_long alpha, tv_long n, double x) noexcept {
-    if (n < 0) return kNaN;
-    if (n == 0) return 1.0;
-    double prev = 1.0;                                               // l_0
-    double cur = x - static_cast<double>(wrap_add(alpha, 1));        // l_1
     const double x_minus_alpha = x - static_cast<double>(alpha);
-    for (std::int64_t k = 2; k <= n && !std::isnan(cur); ++k) {
+    return ascend(n, x - static_cast<double>(wrap_add(alpha, 1)), [=](std::int64_t k, double prev, double cur) {
+        // l_k = (((x - alpha) - 2(k - 1)) - 1)·l_{k-1} - l_{k-2}·((k - 1)(alpha + k - 1))
         const double c = (x_minus_alpha - static_cast<double>(wrap_mul(2, k - 1))) - 1.0;
         const double d = static_cast<double>(wrap_mul(k - 1, wrap_add(alpha, k - 1)));
-        const double next = c * cur - prev * d;
-        prev = cur;
-        cur = next;
-    }
-    return cur;
+        return c * cur - prev * d;
+    });
 }
 
 double TV_STD Hermite(tv_long n, double x) noexcept {
-    if (n < 0) return kNaN;
-    if (n == 0) return 1.0;
-    double prev = 1.0;
-    double cur = x + x;
-    for (std::int64_t k = 2; k <= n && !std::isnan(cur); ++k) {
-        const double next = (x + x) * cur - prev * static_cast<double>(wrap_mul(2, k - 1));
-        prev = cur;
-        cur = next;
-    }
-    return cur;
+    return ascend(n, x + x, [=](std::int64_t k, double prev, double cur) {
+        return (x + x) * cur - prev * static_cast<double>(wrap_mul(2, k - 1));
+    });
 }
 
 double TV_STD Legendre(tv_long n, double x) noexcept {
-    if (n < 0) return kNaN;
-    if (n == 0) return 1.0;
-    double prev = 1.0;
-    double cur = x;
-    for (std::int64_t k = 2; k <= n && !std::isnan(cur); ++k) {
-        const double factor = static_cast<double>(wrap_add(wrap_mul(2, k), -1)) * x;  // (2n - 1)·x first
-        const double next = (factor * cur - prev * static_cast<double>(k - 1)) / static_cast<double>(k);
-        prev = cur;
-        cur = next;
-    }
-    return cur;
+    return ascend(n, x, [=](std::int64_t k, double prev, double cur) {
+        const double factor = static_cast<double>(wrap_add(wrap_mul(2, k), -1)) * x;  // (2k - 1)·x first
+        return (factor * cur - prev * static_cast<double>(k - 1)) / static_cast<double>(k);
+    });
 }
 
 double TV_STD ChebyshevHermite(tv_long n, double x) noexcept {
-    if (n < 0) return kNaN;
-    if (n == 0) return 1.0;
-    double prev = 1.0;
-    double cur = -x;
-    for (std::int64_t k = 2; k <= n && !std::isnan(cur); ++k) {
-        const double next = (-x) * cur - prev * static_cast<double>(k - 1);
-        prev = cur;
-        cur = next;
-    }
-    return cur;
+    return ascend(n, -x, [=](std::int64_t k, double prev, double cur) {
+        return (-x) * cur - prev * static_cast<double>(k - 1);
+    });
 }

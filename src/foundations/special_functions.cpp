@@ -20,6 +20,8 @@
 //   - a shape whose reciprocal overflows (0, or a subnormal) is shape 0 in
 //     Gamma(double, double): 0 for x < 1e-12, as the formula's own rule says,
 //     and 1 otherwise, the limit as a -> 0+;
+//   - on the continued fraction's side (x > a + 1) a shape below -1 with
+//     x <= 0 gives NaN: there the fraction never meets its test;
 //   - every remaining loop has a hard cap far above the number of steps that
 //     any argument of the domain needs (the tests run the literal, uncapped
 //     loops over a grid and find the same bits), and leaves as soon as its
@@ -40,15 +42,55 @@ constexpr double kLanczos[6] = {76.18009173, -86.50532033, 24.01409822,
                                 -1.231739516, 0.00120858003, -5.36382e-6};
 
 // Hard caps on the unlimited iterations of Gamma(double, double).  Inside the
-// domain (a > 0 normal, 0 <= x finite) the series needs at most about 9e5
-// terms (a near 4e11) and the continued fraction fewer; the caps only end
-// arguments whose stopping test is never met.
-constexpr std::int64_t kGammaSeriesCap = 100000000;
-constexpr std::int64_t kGammaFractionCap = 100000000;
+// domain (a > 0, 0 <= x finite) the series needs at most about 7e5 terms (a
+// near 1e11; from a = 1e12 on its first term is already below 1e-12) and the
+// continued fraction at most about 6.5e7 steps (a near 1.3e23 with x just
+// above a + 1; from about 1e25 on a few steps, as the fraction itself falls
+// below 1e-12).  The caps therefore end only arguments whose stopping test is
+// never met, after about two seconds at worst.
+constexpr std::int64_t kGammaSeriesCap = std::int64_t{1} << 28;
+constexpr std::int64_t kGammaFractionCap = std::int64_t{1} << 28;
 
 // Beyond 2^53 a double counter cannot pass x, so ln(floor(x)!) by summation
 // could never end.
 constexpr double kTwo53 = 9007199254740992.0;
+
+// The limits that both incomplete gamma functions return for infinite
+// arguments (where the formulas would give NaN or never end): P(a, +inf) = 1,
+// P(+inf, x) = 0; P(+inf, +inf) and a shape of -inf have none.  Returns
+// false when no argument is infinite.
+bool gamma_infinite_limit(double a, double x, double* result) noexcept {
+    if (x == kInf) {
+        *result = a == kInf || a == -kInf ? kNaN : 1.0;
+        return true;
+    }
+    if (a == kInf || a == -kInf) {
+        *result = a == kInf ? 0.0 : kNaN;
+        return true;
+    }
+    return false;
+}
+
+// Legendre's continued fraction for the upper incomplete gamma function,
+// evaluated by normalised three-term recurrences of numerators N and
+// denominators D; each line of step() uses the values the lines before it made.
+struct GammaFraction {
+    double a, x;
+    double n0 = 0.0, d0 = 1.0, n1 = 1.0, d1;
+    double fac = 1.0;
+    GammaFraction(double a_, double x_) noexcept : a(a_), x(x_), d1(x_) {}
+    // Step n; when D1 != 0 renormalise and give the new value g, else false.
+    bool step(double n, double* g) noexcept {
+        n0 = ((n - a) * n0 + n1) * fac;
+        d0 = ((n - a) * d0 + d1) * fac;
+        n1 = n * n1 * fac + x * n0;
+        d1 = n * d1 * fac + x * d0;
+        if (d1 == 0.0) return false;
+        fac = 1.0 / d1;
+        *g = n1 * fac;
+        return true;
+    }
+};
 
 // L = ln(x)·a − x − ln Gamma(a), the logarithm of x^a e^-x / Gamma(a).
 double gamma_log_prefactor(double a, double x) noexcept { return (std::log(x) * a - x) - LogGamma(a); }
@@ -63,6 +105,9 @@ double log_factorial_double(double x) noexcept {
 
 // The coarse incomplete gamma: tolerance 1e-6, at most 100 steps.
 double gamma_incomplete_coarse(double a, double x) noexcept {
+    if (std::isnan(a) || std::isnan(x)) return kNaN;  // what the formulas give
+    double limit;
+    if (gamma_infinite_limit(a, x, &limit)) return limit;
     if (x <= a + 1.0) {
         double del = 1.0 / a;
         double sum = del;
@@ -79,20 +124,12 @@ double gamma_incomplete_coarse(double a, double x) noexcept {
         if (std::fabs(L) >= 500.0) return 0.0;
         return std::exp(L) * sum;
     }
-    double n0 = 0.0, d0 = 1.0, n1 = 1.0, d1 = x;
-    double gold = 1.0, fac = 1.0, g = 1.0;
+    GammaFraction fraction(a, x);
+    double gold = 1.0, g = 1.0;
     for (int n = 1; n <= 100; ++n) {
-        const double dn = static_cast<double>(n);
-        n0 = ((dn - a) * n0 + n1) * fac;
-        d0 = ((dn - a) * d0 + d1) * fac;
-        n1 = dn * n1 * fac + x * n0;
-        d1 = dn * d1 * fac + x * d0;
-        if (d1 != 0.0) {
-            fac = 1.0 / d1;
-            g = n1 * fac;
-            if (std::fabs(gold - g) / gold < 1e-6) break;
-            gold = g;
-        }
+        if (!fraction.step(static_cast<double>(n), &g)) continue;
+        if (std::fabs(gold - g) / gold < 1e-6) break;
+        gold = g;
     }
     const double L = gamma_log_prefactor(a, x);
     if (std::fabs(L) >= 500.0) return 1.0;
@@ -103,9 +140,8 @@ double gamma_incomplete_coarse(double a, double x) noexcept {
 
 double Gamma(double a, double x) noexcept {
     if (std::isnan(a) || std::isnan(x)) return kNaN;
-    if (x == kInf) return a == kInf ? kNaN : 1.0;
-    if (a == kInf) return 0.0;
-    if (a == -kInf) return kNaN;
+    double limit;
+    if (gamma_infinite_limit(a, x, &limit)) return limit;
     if (x <= a + 1.0) {
         // The result is 0 for x < 1e-12 whatever the sum, so the series is not run.
         if (x < 1e-12) return 0.0;
@@ -123,23 +159,17 @@ double Gamma(double a, double x) noexcept {
         if (std::fabs(L) >= 500.0) return 0.0;
         return std::exp(L) * sum;
     }
-    // Legendre's continued fraction for the upper function, by normalised
-    // three-term recurrences; each line uses the values the lines before it made.
-    double n0 = 0.0, d0 = 1.0, n1 = 1.0, d1 = x;
-    double gold = 1.0, fac = 1.0, g = 1.0;
+    // Outside the domain: with x = 0 the denominators stay 0 and the stopping
+    // test is never reached; with x < 0 (shape below -1) the fraction does
+    // not settle.
+    if (x <= 0.0) return kNaN;
+    GammaFraction fraction(a, x);
+    double gold = 1.0, g = 1.0;
     for (std::int64_t n = 1; n <= kGammaFractionCap; ++n) {
-        const double dn = static_cast<double>(n);
-        n0 = ((dn - a) * n0 + n1) * fac;
-        d0 = ((dn - a) * d0 + d1) * fac;
-        n1 = dn * n1 * fac + x * n0;
-        d1 = dn * d1 * fac + x * d0;
-        if (d1 != 0.0) {
-            fac = 1.0 / d1;
-            g = n1 * fac;
-            if (std::fabs(gold - g) < 1e-12) break;
-            if (std::isnan(g)) break;  // |gold - g| < 1e-12 can never hold again
-            gold = g;
-        }
+        if (!fraction.step(static_cast<double>(n), &g)) continue;
+        if (std::fabs(gold - g) < 1e-12) break;
+        if (std::isnan(g)) break;  // |gold - g| < 1e-12 can never hold again
+        gold = g;
     }
     const double L = gamma_log_prefactor(a, x);
     if (std::fabs(L) >= 500.0) return 1.0;
