@@ -18,7 +18,8 @@
 //     column i of G is formed from row i of X and the inverse alone.  Each
 //     G(a, i), b(a) and h_ii is accumulated from 0.0 in increasing order of the
 //     summed index, exactly as the three full products accumulate them, so no
-//     p x n or n x n matrix is stored (O(p^2) storage, O(n p^2) work).
+//     p x n or n x n matrix is stored: O(p^2 + n) storage (the n leverages are
+//     held until b is written, to keep the order sd, b, lev) and O(n p^2) work.
 //   - DurbinWatsonBetaPars multiplies by the tridiagonal difference matrix A
 //     in banded form and takes tr A and tr A^2 in closed form, with the values
 //     the full n x n products give (difference_matrix.hpp says why), so its
@@ -45,29 +46,70 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // sizes are formed in; larger problems are refused before anything is read.
 bool fits_32bit(long long count) { return count <= std::numeric_limits<std::int32_t>::max(); }
 
-// Leverages and coefficients from the inverse, row by row.  For row i:
+// Leverages and coefficients from the inverse, a block of rows at a time.
+// For row i:
 //   g(a)  = sum_s inv(a, s) X(i, s)       column i of G = inv X'
 //   h_ii  = sum_a X(i, a) g(a)            diagonal of H = X G
 //   b(a) += g(a) y(i)                     b = G y, rows taken in order
-// Each sum starts at 0.0 and runs in increasing order of its summed index.
+// Each sum starts at 0.0 and runs in increasing order of its summed index;
+// the rows of a block are independent, so they run side by side.
+constexpr tv_long kRowBlock = 8;  // the accumulators below are written out for 8
+
+// `block` holds 2 kRowBlock p doubles; b_sum receives b, h the leverages.
 void leverages_and_coefficients(const double* y, const double* X, const double* inv, tv_long p, tv_long n,
-                                double* xi, double* g, double* b_sum, double* h) {
+                                double* block, double* b_sum, double* h) {
+    constexpr tv_long B = kRowBlock;
     const std::ptrdiff_t rows = n;
+    double* xb = block;          // X(i0 + r, s) at s*B + r, zero beyond the last row
+    double* gb = block + B * p;  // g(a) of row i0 + r at a*B + r
     for (tv_long a = 0; a < p; ++a) b_sum[a] = 0.0;
-    for (tv_long i = 0; i < n; ++i) {
-        for (tv_long s = 0; s < p; ++s) xi[s] = X[i + s * rows];
-        for (tv_long a = 0; a < p; ++a) g[a] = 0.0;
-        // s outer, a inner: every g(a) still adds its terms in s order.
+    for (tv_long i0 = 0; i0 < n; i0 += B) {
+        const tv_long nb = n - i0 < B ? n - i0 : B;
         for (tv_long s = 0; s < p; ++s) {
-            const double* inv_col = inv + static_cast<std::ptrdiff_t>(s) * p;
-            const double xs = xi[s];
-            for (tv_long a = 0; a < p; ++a) g[a] = g[a] + inv_col[a] * xs;
+            const double* col = X + s * rows + i0;
+            double* dst = xb + s * B;
+            for (tv_long r = 0; r < B; ++r) dst[r] = r < nb ? col[r] : 0.0;
         }
-        double hii = 0.0;
-        for (tv_long a = 0; a < p; ++a) hii = hii + xi[a] * g[a];
-        h[i] = hii;
-        const double yi = y[i];
-        for (tv_long a = 0; a < p; ++a) b_sum[a] = b_sum[a] + g[a] * yi;
+        // Eight named accumulators stay in registers; an array would not.
+        for (tv_long a = 0; a < p; ++a) {
+            double g0 = 0.0, g1 = 0.0, g2 = 0.0, g3 = 0.0, g4 = 0.0, g5 = 0.0, g6 = 0.0, g7 = 0.0;
+            for (tv_long s = 0; s < p; ++s) {
+                const double c = inv[a + static_cast<std::ptrdiff_t>(s) * p];
+                const double* xs = xb + s * B;
+                g0 = g0 + c * xs[0];
+                g1 = g1 + c * xs[1];
+                g2 = g2 + c * xs[2];
+                g3 = g3 + c * xs[3];
+                g4 = g4 + c * xs[4];
+                g5 = g5 + c * xs[5];
+                g6 = g6 + c * xs[6];
+                g7 = g7 + c * xs[7];
+            }
+            double* ga = gb + a * B;
+            ga[0] = g0, ga[1] = g1, ga[2] = g2, ga[3] = g3, ga[4] = g4, ga[5] = g5, ga[6] = g6, ga[7] = g7;
+        }
+        double hh[B];
+        {
+            double h0 = 0.0, h1 = 0.0, h2 = 0.0, h3 = 0.0, h4 = 0.0, h5 = 0.0, h6 = 0.0, h7 = 0.0;
+            for (tv_long a = 0; a < p; ++a) {
+                const double* xa = xb + a * B;
+                const double* ga = gb + a * B;
+                h0 = h0 + xa[0] * ga[0];
+                h1 = h1 + xa[1] * ga[1];
+                h2 = h2 + xa[2] * ga[2];
+                h3 = h3 + xa[3] * ga[3];
+                h4 = h4 + xa[4] * ga[4];
+                h5 = h5 + xa[5] * ga[5];
+                h6 = h6 + xa[6] * ga[6];
+                h7 = h7 + xa[7] * ga[7];
+            }
+            hh[0] = h0, hh[1] = h1, hh[2] = h2, hh[3] = h3, hh[4] = h4, hh[5] = h5, hh[6] = h6, hh[7] = h7;
+        }
+        for (tv_long r = 0; r < nb; ++r) {
+            h[i0 + r] = hh[r];
+            const double yi = y[i0 + r];
+            for (tv_long a = 0; a < p; ++a) b_sum[a] = b_sum[a] + gb[a * B + r] * yi;
+        }
     }
 }
 
@@ -111,14 +153,14 @@ tv_long TV_STD LinearRegression(const double* y, const double* X, double* b, tv_
     const long long rows = n > 0 ? n : 0;
     if (!fits_32bit(pp) || !fits_32bit(rows * p)) return StatusNoMemory;
 
-    work_buffer<double> S(pp), xi(p), g(p), b_sum(p), h(rows);
-    if (!S.ok() || !xi.ok() || !g.ok() || !b_sum.ok() || !h.ok()) return StatusNoMemory;
+    work_buffer<double> S(pp), block(2LL * kRowBlock * p), b_sum(p), h(rows);
+    if (!S.ok() || !block.ok() || !b_sum.ok() || !h.ok()) return StatusNoMemory;
 
     MatrixTMultiplyMatrix(X, X, S.data(), p, n, p);
     const tv_long status = InverseMatrix(S.data(), XtXinv, p);
     if (status != StatusOk) return status;
 
-    leverages_and_coefficients(y, X, XtXinv, p, n, xi.data(), g.data(), b_sum.data(), h.data());
+    leverages_and_coefficients(y, X, XtXinv, p, n, block.data(), b_sum.data(), h.data());
 
     // Written in the order sd, b, lev.
     for (tv_long j = 0; j < p; ++j) sd[j] = std::sqrt(XtXinv[j + static_cast<std::ptrdiff_t>(j) * p]);
