@@ -34,6 +34,14 @@ inline void difference_times(const double* U, double* out, tv_long n, tv_long k)
         tv_long nonfinite = 0;
         for (tv_long s = 0; s < n; ++s)
             if (!std::isfinite(u[s])) ++nonfinite;
+        if (nonfinite == 0 && n >= 3) {
+            // The usual case, written out: each row's terms in s order from 0.0.
+            v[0] = (0.0 + 1.0 * u[0]) + -1.0 * u[1];
+            for (std::ptrdiff_t i = 1; i + 1 < rows; ++i)
+                v[i] = ((0.0 + -1.0 * u[i - 1]) + 2.0 * u[i]) + -1.0 * u[i + 1];
+            v[rows - 1] = (0.0 + -1.0 * u[rows - 2]) + 1.0 * u[rows - 1];
+            continue;
+        }
         for (tv_long i = 0; i < n; ++i) {
             const tv_long first = i > 0 ? i - 1 : 0;
             const tv_long last = i < n - 1 ? i + 1 : n - 1;

@@ -175,9 +175,9 @@ tv_long TV_STD DurbinWatsonBetaPars(const double* X, tv_long k, tv_long n, doubl
     const long long nk = static_cast<long long>(n > 0 ? n : 0) * k;
     if (!fits_32bit(kk) || !fits_32bit(nk)) return StatusNoMemory;
 
-    work_buffer<double> S(kk), G(kk), T1(kk), T2(kk), T3(kk), U(nk), V(nk), W(nk);
-    if (!S.ok() || !G.ok() || !T1.ok() || !T2.ok() || !T3.ok() || !U.ok() || !V.ok() || !W.ok())
-        return StatusNoMemory;
+    // W = A V reuses U's storage: U is not read again once V is formed.
+    work_buffer<double> S(kk), G(kk), T1(kk), T2(kk), T3(kk), U(nk), V(nk);
+    if (!S.ok() || !G.ok() || !T1.ok() || !T2.ok() || !T3.ok() || !U.ok() || !V.ok()) return StatusNoMemory;
 
     MatrixTMultiplyMatrix(X, X, S.data(), k, n, k);
     const tv_long status = InverseMatrix(S.data(), G.data(), k);
@@ -187,8 +187,9 @@ tv_long TV_STD DurbinWatsonBetaPars(const double* X, tv_long k, tv_long n, doubl
     difference_times(U.data(), V.data(), n, k);                  // V = A U
     MatrixTMultiplyMatrix(X, V.data(), T1.data(), k, n, k);     // T1 = X'A X G
     MatrixMultiplyMatrix(T1.data(), T1.data(), T2.data(), k, k, k);
-    difference_times(V.data(), W.data(), n, k);                  // W = A^2 X G
-    MatrixTMultiplyMatrix(X, W.data(), T3.data(), k, n, k);     // T3 = X'A^2 X G
+    double* W = U.data();
+    difference_times(V.data(), W, n, k);                         // W = A^2 X G
+    MatrixTMultiplyMatrix(X, W, T3.data(), k, n, k);            // T3 = X'A^2 X G
 
     const double P = trace_difference(n) - Trace(T1.data(), k);
     const double Q = trace_difference_squared(n) - 2.0 * Trace(T3.data(), k) + Trace(T2.data(), k);
