@@ -1,15 +1,18 @@
 // Linear regression benchmarks: LinearRegression on n x 10 designs (a column
-// of ones and nine normal predictors), beside the same fit with the whole
-// n x n hat matrix formed, and DurbinWatsonBetaPars on n x 5 designs.
+// of ones and nine predictors), beside the same fit with the whole n x n hat
+// matrix formed, and DurbinWatsonBetaPars on n x 5 designs.
 //
-// R's lm.fit on the same kind of data, for comparison:
-//   Rscript -e 'set.seed(1); for (n in c(2000, 1e5)) { X <- cbind(1, matrix(rnorm(n*9), n));
-//     y <- rnorm(n); print(n); print(summary(replicate(50, system.time(lm.fit(X, y))[["elapsed"]]))) }'
+// The data are a fixed formula so that R can time lm.fit on the same numbers:
+//   x(i, j) = ((i*7919 + j*104729) mod 1000)/1000 - 0.5 for j >= 1, x(i, 0) = 1,
+//   y(i)    = ((i*4111) mod 997)/997, i = 0..n-1.
+//   Rscript -e 'for (n in c(2000, 1e5)) { i <- 0:(n-1)
+//     X <- cbind(1, sapply(1:9, function(j) ((i*7919 + j*104729) %% 1000)/1000 - 0.5))
+//     y <- ((i*4111) %% 997)/997; reps <- if (n == 2000) 2000 else 100
+//     cat(n, system.time(for (r in 1:reps) lm.fit(X, y))[["elapsed"]]/reps*1000, "ms\n") }'
 #include "tavrel.h"
 
 #include <benchmark/benchmark.h>
 
-#include <random>
 #include <vector>
 
 namespace {
@@ -19,14 +22,14 @@ struct Design {
 };
 
 Design make_design(tv_long n, tv_long p) {
-    std::mt19937_64 rng(1);
-    std::normal_distribution<double> normal;
     Design d;
     d.X.resize(static_cast<std::size_t>(n) * p);
     d.y.resize(n);
-    for (tv_long i = 0; i < n; ++i) d.X[i] = 1.0;
-    for (std::size_t q = n; q < d.X.size(); ++q) d.X[q] = normal(rng);
-    for (auto& v : d.y) v = 0.5 + normal(rng);
+    for (long long i = 0; i < n; ++i) {
+        d.X[i] = 1.0;
+        for (long long j = 1; j < p; ++j) d.X[i + j * n] = static_cast<double>((i * 7919 + j * 104729) % 1000) / 1000 - 0.5;
+        d.y[i] = static_cast<double>((i * 4111) % 997) / 997;
+    }
     return d;
 }
 
@@ -34,6 +37,8 @@ void BM_LinearRegression(benchmark::State& state) {
     const tv_long n = static_cast<tv_long>(state.range(0)), p = 10;
     const Design d = make_design(n, p);
     std::vector<double> b(p), inv(p * p), lev(n), sd(p);
+    if (LinearRegression(d.y.data(), d.X.data(), b.data(), p, n, inv.data(), lev.data(), sd.data()) != StatusOk)
+        state.SkipWithError("design refused");
     for (auto _ : state) {
         benchmark::DoNotOptimize(
             LinearRegression(d.y.data(), d.X.data(), b.data(), p, n, inv.data(), lev.data(), sd.data()));
