@@ -141,7 +141,8 @@ TEST(LinearRegression, RowByRowLeveragesMatchTheFullHatMatrixBitForBit) {
     std::mt19937_64 rng(20270101);
     int fitted = 0;
     for (int trial = 0; trial < 400; ++trial) {
-        const tv_long n = 1 + static_cast<tv_long>(rng() % 40);
+        // Mostly small designs; every tenth runs to many blocks of eight rows.
+        const tv_long n = 1 + static_cast<tv_long>(rng() % (trial % 10 == 0 ? 120 : 40));
         const tv_long p = 1 + static_cast<tv_long>(rng() % std::min<tv_long>(n, 7));
         const int kind = static_cast<int>(rng() % 4);
         Vec X(static_cast<std::size_t>(n) * p), y(n);
@@ -150,6 +151,7 @@ TEST(LinearRegression, RowByRowLeveragesMatchTheFullHatMatrixBitForBit) {
         if (trial % 3 == 0)
             for (tv_long i = 0; i < n; ++i) X[i] = 1.0;  // a column of ones
         if (trial % 37 == 5) y[rng() % n] = kNaN;
+        if (trial % 41 == 7) X[rng() % X.size()] = kNaN;
         const Fit got = fit(y, X, p), want = literal_fit(y, X, p);
         SCOPED_TRACE(testing::Message() << "trial " << trial << " n=" << n << " p=" << p << " kind=" << kind);
         ASSERT_EQ(got.status, want.status);
