@@ -27,8 +27,12 @@ using idx = std::ptrdiff_t;
 // Rows whose multipliers are formed at once; a small stack array, so that the
 // elimination obtains no working storage.
 constexpr idx kRowBlock = 128;
-// Right-hand sides back-substituted together (independent running sums).
+// Right-hand sides back-substituted together (independent running sums), the
+// columns of B kept in cache at a time, and the length of the stack copy of a
+// row of A.
 constexpr idx kColBlock = 4;
+constexpr idx kBackColumns = 64;
+constexpr idx kRowChunk = 256;
 
 template <class T>
 tv_long eliminate(T* a, T* b, idx n, idx m, T tol) noexcept {
@@ -86,29 +90,40 @@ tv_long eliminate(T* a, T* b, idx n, idx m, T tol) noexcept {
     if (tol > std::fabs(A(n - 1, n - 1))) return StatusDegenerate;
 
     // Back substitution: B(r, c) = (B(r, c) - sum_{k>r} B(k, c) A(r, k)) / A(r, r),
-    // the terms subtracted one by one in ascending k.  Several columns run side
-    // by side; each keeps its own order of operations.
-    idx c0 = 0;
-    for (; c0 + kColBlock <= m; c0 += kColBlock) {
-        T* col[kColBlock];
-        for (idx t = 0; t < kColBlock; ++t) col[t] = b + (c0 + t) * n;
+    // the terms subtracted one by one in ascending k.  The columns of B are
+    // independent, so they run side by side (in groups that stay in cache),
+    // and row r of A is gathered once into a stack array for all of them;
+    // each element still receives its operations in the written order.
+    for (idx c0 = 0; c0 < m; c0 += kBackColumns) {
+        const idx c1 = (m - c0 > kBackColumns) ? c0 + kBackColumns : m;
         for (idx r = n - 1; r >= 0; --r) {
-            T acc[kColBlock];
-            for (idx t = 0; t < kColBlock; ++t) acc[t] = col[t][r];
-            for (idx k = r + 1; k < n; ++k) {
-                const T ark = A(r, k);
-                for (idx t = 0; t < kColBlock; ++t) acc[t] = acc[t] - col[t][k] * ark;
+            for (idx k0 = r + 1; k0 < n; k0 += kRowChunk) {
+                const idx k1 = (n - k0 > kRowChunk) ? k0 + kRowChunk : n;
+                T row[kRowChunk];
+                for (idx k = k0; k < k1; ++k) row[k - k0] = A(r, k);
+                idx c = c0;
+                for (; c + kColBlock <= c1; c += kColBlock) {
+                    T* col[kColBlock];
+                    T acc[kColBlock];
+                    for (idx t = 0; t < kColBlock; ++t) {
+                        col[t] = b + (c + t) * n;
+                        acc[t] = col[t][r];
+                    }
+                    for (idx k = k0; k < k1; ++k) {
+                        const T ark = row[k - k0];
+                        for (idx t = 0; t < kColBlock; ++t) acc[t] = acc[t] - col[t][k] * ark;
+                    }
+                    for (idx t = 0; t < kColBlock; ++t) col[t][r] = acc[t];
+                }
+                for (; c < c1; ++c) {
+                    T* col = b + c * n;
+                    T acc = col[r];
+                    for (idx k = k0; k < k1; ++k) acc = acc - col[k] * row[k - k0];
+                    col[r] = acc;
+                }
             }
             const T arr = A(r, r);
-            for (idx t = 0; t < kColBlock; ++t) col[t][r] = acc[t] / arr;
-        }
-    }
-    for (; c0 < m; ++c0) {
-        T* col = b + c0 * n;
-        for (idx r = n - 1; r >= 0; --r) {
-            T acc = col[r];
-            for (idx k = r + 1; k < n; ++k) acc = acc - col[k] * A(r, k);
-            col[r] = acc / A(r, r);
+            for (idx c = c0; c < c1; ++c) B(r, c) = B(r, c) / arr;
         }
     }
     return StatusOk;
