@@ -16,6 +16,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "foundations/matrix_sizes.hpp"
 #include "foundations/work_buffer.hpp"
@@ -30,9 +33,70 @@ constexpr idx kRowBlock = 128;
 // Right-hand sides back-substituted together (independent running sums), the
 // columns of B kept in cache at a time, and the length of the stack copy of a
 // row of A.
-constexpr idx kColBlock = 4;
+constexpr idx kColBlock = 8;
 constexpr idx kBackColumns = 64;
 constexpr idx kRowChunk = 256;
+
+// col[j] = col[j] - s * f[j] for j < len: one multiply and one subtract per
+// element, so two lanes at a time round exactly as one.
+template <class T>
+inline void subtract_scaled(T* col, const T* f, T s, idx len) noexcept {
+    for (idx j = 0; j < len; ++j) col[j] = col[j] - s * f[j];
+}
+
+#if defined(__SSE2__)
+template <>
+inline void subtract_scaled<double>(double* col, const double* f, double s, idx len) noexcept {
+    const __m128d sv = _mm_set1_pd(s);
+    idx j = 0;
+    for (; j + 4 <= len; j += 4) {
+        const __m128d f0 = _mm_mul_pd(sv, _mm_loadu_pd(f + j));
+        const __m128d f1 = _mm_mul_pd(sv, _mm_loadu_pd(f + j + 2));
+        _mm_storeu_pd(col + j, _mm_sub_pd(_mm_loadu_pd(col + j), f0));
+        _mm_storeu_pd(col + j + 2, _mm_sub_pd(_mm_loadu_pd(col + j + 2), f1));
+    }
+    for (; j < len; ++j) col[j] = col[j] - s * f[j];
+}
+#endif
+
+// For kColBlock columns col[t] of B: col[t][r] = col[t][r] - sum over k in
+// [k0, k1) of col[t][k] * row[k - k0], the terms subtracted in ascending k.
+template <class T>
+inline void subtract_row_terms(T* const* col, idx r, const T* row, idx k0, idx k1) noexcept {
+    T acc[kColBlock];
+    for (idx t = 0; t < kColBlock; ++t) acc[t] = col[t][r];
+    for (idx k = k0; k < k1; ++k) {
+        const T ark = row[k - k0];
+        for (idx t = 0; t < kColBlock; ++t) acc[t] = acc[t] - col[t][k] * ark;
+    }
+    for (idx t = 0; t < kColBlock; ++t) col[t][r] = acc[t];
+}
+
+#if defined(__SSE2__)
+template <>
+inline void subtract_row_terms<double>(double* const* col, idx r, const double* row, idx k0, idx k1) noexcept {
+    static_assert(kColBlock == 8, "four pairs of columns");
+    const double *c0 = col[0], *c1 = col[1], *c2 = col[2], *c3 = col[3];
+    const double *c4 = col[4], *c5 = col[5], *c6 = col[6], *c7 = col[7];
+    __m128d acc0 = _mm_set_pd(c1[r], c0[r]), acc1 = _mm_set_pd(c3[r], c2[r]);
+    __m128d acc2 = _mm_set_pd(c5[r], c4[r]), acc3 = _mm_set_pd(c7[r], c6[r]);
+    for (idx k = k0; k < k1; ++k) {
+        const __m128d ark = _mm_set1_pd(row[k - k0]);
+        acc0 = _mm_sub_pd(acc0, _mm_mul_pd(_mm_set_pd(c1[k], c0[k]), ark));
+        acc1 = _mm_sub_pd(acc1, _mm_mul_pd(_mm_set_pd(c3[k], c2[k]), ark));
+        acc2 = _mm_sub_pd(acc2, _mm_mul_pd(_mm_set_pd(c5[k], c4[k]), ark));
+        acc3 = _mm_sub_pd(acc3, _mm_mul_pd(_mm_set_pd(c7[k], c6[k]), ark));
+    }
+    _mm_storel_pd(col[0] + r, acc0);
+    _mm_storeh_pd(col[1] + r, acc0);
+    _mm_storel_pd(col[2] + r, acc1);
+    _mm_storeh_pd(col[3] + r, acc1);
+    _mm_storel_pd(col[4] + r, acc2);
+    _mm_storeh_pd(col[5] + r, acc2);
+    _mm_storel_pd(col[6] + r, acc3);
+    _mm_storeh_pd(col[7] + r, acc3);
+}
+#endif
 
 template <class T>
 tv_long eliminate(T* a, T* b, idx n, idx m, T tol) noexcept {
@@ -73,16 +137,8 @@ tv_long eliminate(T* a, T* b, idx n, idx m, T tol) noexcept {
             const idx j1 = (n - j0 > kRowBlock) ? j0 + kRowBlock : n;
             T f[kRowBlock];
             for (idx j = j0; j < j1; ++j) f[j - j0] = A(j, i) / piv;
-            for (idx k = i + 1; k < n; ++k) {
-                const T aik = A(i, k);
-                T* col = a + k * n;
-                for (idx j = j0; j < j1; ++j) col[j] = col[j] - aik * f[j - j0];
-            }
-            for (idx k = 0; k < m; ++k) {
-                const T bik = B(i, k);
-                T* col = b + k * n;
-                for (idx j = j0; j < j1; ++j) col[j] = col[j] - bik * f[j - j0];
-            }
+            for (idx k = i + 1; k < n; ++k) subtract_scaled<T>(a + k * n + j0, f, A(i, k), j1 - j0);
+            for (idx k = 0; k < m; ++k) subtract_scaled<T>(b + k * n + j0, f, B(i, k), j1 - j0);
         }
     }
 
@@ -104,16 +160,8 @@ tv_long eliminate(T* a, T* b, idx n, idx m, T tol) noexcept {
                 idx c = c0;
                 for (; c + kColBlock <= c1; c += kColBlock) {
                     T* col[kColBlock];
-                    T acc[kColBlock];
-                    for (idx t = 0; t < kColBlock; ++t) {
-                        col[t] = b + (c + t) * n;
-                        acc[t] = col[t][r];
-                    }
-                    for (idx k = k0; k < k1; ++k) {
-                        const T ark = row[k - k0];
-                        for (idx t = 0; t < kColBlock; ++t) acc[t] = acc[t] - col[t][k] * ark;
-                    }
-                    for (idx t = 0; t < kColBlock; ++t) col[t][r] = acc[t];
+                    for (idx t = 0; t < kColBlock; ++t) col[t] = b + (c + t) * n;
+                    subtract_row_terms<T>(col, r, row, k0, k1);
                 }
                 for (; c < c1; ++c) {
                     T* col = b + c * n;
