@@ -195,6 +195,25 @@ private:
     double sum_ = 0.0, err_ = 0.0;
 };
 
+// x = V(:, p), y = V(:, q): x' = x c + y s, y' = x (-s) + y c, element by
+// element (two lanes at a time round as one).
+void rotate_columns(double* x, double* y, idx len, double c, double s) noexcept {
+    idx r = 0;
+#if defined(__SSE2__)
+    const __m128d cv = _mm_set1_pd(c), sv = _mm_set1_pd(s), nsv = _mm_set1_pd(-s);
+    for (; r + 2 <= len; r += 2) {
+        const __m128d xv = _mm_loadu_pd(x + r), yv = _mm_loadu_pd(y + r);
+        _mm_storeu_pd(x + r, _mm_add_pd(_mm_mul_pd(xv, cv), _mm_mul_pd(yv, sv)));
+        _mm_storeu_pd(y + r, _mm_add_pd(_mm_mul_pd(xv, nsv), _mm_mul_pd(yv, cv)));
+    }
+#endif
+    for (; r < len; ++r) {
+        const double xr = x[r], yr = y[r];
+        x[r] = xr * c + yr * s;
+        y[r] = xr * (-s) + yr * c;
+    }
+}
+
 tv_long rotation_limit(tv_long n) noexcept {
     long long limit = 30LL * n * (n - 1) / 2;
     if (limit < 1000) limit = 1000;
@@ -273,13 +292,7 @@ tv_long TV_STD Jacobi(double* a, tv_long n, double tol, tv_long* rotations, doub
 
         // V = V G: column p becomes c V(:, p) + s V(:, q), column q becomes
         // -s V(:, p) + c V(:, q), each sum in the order of the product.
-        double* vp = v + p * nn;
-        double* vq = v + q * nn;
-        for (idx r = 0; r < nn; ++r) {
-            const double x = vp[r], y = vq[r];
-            vp[r] = x * c + y * s;
-            vq[r] = x * (-s) + y * c;
-        }
+        rotate_columns(v + p * nn, v + q * nn, nn, c, s);
         ++count;
 
         norm.update(removed, added);
