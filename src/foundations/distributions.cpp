@@ -6,7 +6,8 @@
 // t and F are the incomplete beta function BDistribution at df/(t² + df) and
 // df2/(df1·f + df2); the lognormal and Johnson SU laws map their argument onto
 // the normal.  Each distribution is computed by its one formula in the order
-// written beside it, so every build rounds alike.  Inverses are the shared
+// written beside it, so the builds differ only where their exp and log do (a
+// few ulps between glibc and the mingw-w64 runtime).  Inverses are the shared
 // bisection search (bisection.hpp) over fixed brackets; the noncentral
 // chi-square is Pearson's three-moment approximation and its distribution
 // function the bisection of that approximate inverse over p.  The limiting laws
@@ -35,7 +36,17 @@
 //     a quotient below about -1e8 where ln(sqrt(1 + u²) + u) loses everything);
 //   - LambdaDistribution and KuiperDistribution drop terms whose exponential is
 //     exactly 0 (the product with an infinite factor would be NaN), so both give
-//     1 at +inf, and A1 gives its limit 1 at +inf.
+//     1 at +inf; LambdaDistribution returns 0 where its 31 terms sum to a
+//     negative value (x below about 0.217, where K(x) < 1e-10);
+//   - A1 returns 1 from x = 7 on, where its 20 terms stop covering the series
+//     and a1 is 1 to within 1e-15.
+//
+// Accuracy against R (largest error seen on grids with tails): 1e-11 for the
+// normal, t, lognormal and Johnson SU functions, 1e-10 for chi-square, F and
+// gamma; 7e-7 for the inverses with tolerance 1e-6 and 3e-8 for F; Kolmogorov's
+// law to its truncation (2e-14 from x = 0.25), Kuiper's 3e-4 at x = 0.15 and
+// 1e-10 from 0.3; A1 about 3e-3, the limit of its 50-term Bessel sums.
+// Pearson's approximation is within 0.02 in probability.
 #include "tavrel.h"
 
 #include "foundations/bisection.hpp"

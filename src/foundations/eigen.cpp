@@ -30,6 +30,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "foundations/matrix_sizes.hpp"
 #include "foundations/trig.hpp"
@@ -67,42 +70,62 @@ public:
         }
     }
 
-    // After a rotation in the plane (p, q): columns p and q changed entirely,
-    // the other columns j < q only in rows p (when j < p) and q.
-    void rotated(idx p, idx q) noexcept {
-        for (idx j = 0; j < q && j + 1 < n_; ++j) {
-            if (j == p) {
-                refresh(j);
-            } else if (row_[j] == p || row_[j] == q) {
-                refresh(j);
-            } else {
-                if (j < p) offer(j, p);
-                offer(j, q);
-            }
+    // A rotation in the plane (p, q) changes columns p and q entirely (refresh
+    // them), and in every other column j < q only rows p (when j < p) and q,
+    // which now hold vp and vq.
+    void touched(idx j, idx p, idx q, double vp, double vq) noexcept {
+        if (row_[j] == p || row_[j] == q) {
+            refresh(j);
+            return;
         }
-        if (q + 1 < n_) refresh(q);
+        if (j < p) offer(j, p, std::fabs(vp));
+        offer(j, q, std::fabs(vq));  // offers in ascending row: a tie goes to the lower row
     }
 
-private:
     void refresh(idx j) noexcept {
-        double best = -1.0;
-        idx at = -1;
         const double* col = a_ + j * n_;
-        for (idx k = j + 1; k < n_; ++k) {
-            const double v = std::fabs(col[k]);
-            if (v > best) {
-                best = v;
-                at = k;
+        const double best = largest_magnitude(col + j + 1, n_ - j - 1);
+        idx at = -1;
+        if (best >= 0.0) {
+            for (idx k = j + 1; k < n_; ++k) {
+                if (std::fabs(col[k]) == best) {
+                    at = k;
+                    break;
+                }
             }
         }
-        mag_[j] = best;
+        mag_[j] = at < 0 ? -1.0 : best;
         row_[j] = at;
     }
 
-    // Row r of column j has a new value and the column's old maximum is
-    // elsewhere; offers come in ascending r, so a tie goes to the lower row.
-    void offer(idx j, idx r) noexcept {
-        const double v = std::fabs(a_[r + j * n_]);
+private:
+    // max |x[k]| over the non-NaN elements, -1 when there are none.  The
+    // value of a maximum does not depend on the order of the comparisons.
+    static double largest_magnitude(const double* x, idx len) noexcept {
+        idx k = 0;
+        double best = -1.0;
+#if defined(__SSE2__)
+        if (len >= 4) {
+            const __m128d sign = _mm_set1_pd(-0.0);
+            __m128d m0 = _mm_set1_pd(-1.0), m1 = m0;
+            for (; k + 4 <= len; k += 4) {
+                // maxpd(v, m) is v > m ? v : m lane by lane: a NaN v never wins.
+                m0 = _mm_max_pd(_mm_andnot_pd(sign, _mm_loadu_pd(x + k)), m0);
+                m1 = _mm_max_pd(_mm_andnot_pd(sign, _mm_loadu_pd(x + k + 2)), m1);
+            }
+            m0 = _mm_max_pd(m1, m0);
+            const double lanes[2] = {_mm_cvtsd_f64(m0), _mm_cvtsd_f64(_mm_unpackhi_pd(m0, m0))};
+            best = lanes[0] > lanes[1] ? lanes[0] : lanes[1];
+        }
+#endif
+        for (; k < len; ++k) {
+            const double v = std::fabs(x[k]);
+            if (v > best) best = v;
+        }
+        return best;
+    }
+
+    void offer(idx j, idx r, double v) noexcept {
         if (v > mag_[j] || (v == mag_[j] && r < row_[j])) {
             mag_[j] = v;
             row_[j] = r;
@@ -172,6 +195,25 @@ private:
     double sum_ = 0.0, err_ = 0.0;
 };
 
+// x = V(:, p), y = V(:, q): x' = x c + y s, y' = x (-s) + y c, element by
+// element (two lanes at a time round as one).
+void rotate_columns(double* x, double* y, idx len, double c, double s) noexcept {
+    idx r = 0;
+#if defined(__SSE2__)
+    const __m128d cv = _mm_set1_pd(c), sv = _mm_set1_pd(s), nsv = _mm_set1_pd(-s);
+    for (; r + 2 <= len; r += 2) {
+        const __m128d xv = _mm_loadu_pd(x + r), yv = _mm_loadu_pd(y + r);
+        _mm_storeu_pd(x + r, _mm_add_pd(_mm_mul_pd(xv, cv), _mm_mul_pd(yv, sv)));
+        _mm_storeu_pd(y + r, _mm_add_pd(_mm_mul_pd(xv, nsv), _mm_mul_pd(yv, cv)));
+    }
+#endif
+    for (; r < len; ++r) {
+        const double xr = x[r], yr = y[r];
+        x[r] = xr * c + yr * s;
+        y[r] = xr * (-s) + yr * c;
+    }
+}
+
 tv_long rotation_limit(tv_long n) noexcept {
     long long limit = 30LL * n * (n - 1) / 2;
     if (limit < 1000) limit = 1000;
@@ -215,19 +257,27 @@ tv_long TV_STD Jacobi(double* a, tv_long n, double tol, tv_long* rotations, doub
         const double s = tv::internal::sin_quarter_pi(theta);
         const double c = tv::internal::cos_quarter_pi(theta);
 
-        double removed = apq * apq + A(q, p) * A(q, p);
-        double added = 0.0;
+        // Rows and columns p and q from their old values; the squares of the
+        // off-diagonal elements replaced and written go to the carried norm
+        // (in independent partial sums: only their total matters).
+        double removed0 = apq * apq, removed1 = A(q, p) * A(q, p), removed2 = 0.0, removed3 = 0.0;
+        double added0 = 0.0, added1 = 0.0;
         for (idx i = 0; i < nn; ++i) {
             if (i == p || i == q) continue;
             const double aip = A(i, p), aiq = A(i, q), api = A(p, i), aqi = A(q, i);
-            removed += ((aip * aip + api * api) + aiq * aiq) + aqi * aqi;
+            removed0 += aip * aip;
+            removed1 += api * api;
+            removed2 += aiq * aiq;
+            removed3 += aqi * aqi;
             const double np = aiq * s + aip * c;
             const double nq = aiq * c + (-aip) * s;
             A(i, p) = np;
             A(p, i) = np;
             A(i, q) = nq;
             A(q, i) = nq;
-            added += 2.0 * (np * np) + 2.0 * (nq * nq);
+            added0 += np * np;
+            added1 += nq * nq;
+            if (i < q) maxima.touched(i, p, q, np, nq);
         }
         const double cc = c * c, ss = s * s;
         A(p, p) = ss * aqq + (cc * app + 2.0 * apq * c * s);
@@ -235,20 +285,16 @@ tv_long TV_STD Jacobi(double* a, tv_long n, double tol, tv_long* rotations, doub
         const double npq = (cc - ss) * apq + (aqq - app) * c * s;
         A(p, q) = npq;
         A(q, p) = npq;
-        added += 2.0 * (npq * npq);
+        maxima.refresh(p);
+        if (q + 1 < nn) maxima.refresh(q);
+        const double removed = (removed0 + removed1) + (removed2 + removed3);
+        const double added = 2.0 * ((added0 + added1) + npq * npq);
 
         // V = V G: column p becomes c V(:, p) + s V(:, q), column q becomes
         // -s V(:, p) + c V(:, q), each sum in the order of the product.
-        double* vp = v + p * nn;
-        double* vq = v + q * nn;
-        for (idx r = 0; r < nn; ++r) {
-            const double x = vp[r], y = vq[r];
-            vp[r] = x * c + y * s;
-            vq[r] = x * (-s) + y * c;
-        }
+        rotate_columns(v + p * nn, v + q * nn, nn, c, s);
         ++count;
 
-        maxima.rotated(p, q);
         norm.update(removed, added);
         more = norm.decide(tol);
     } while (more && count < limit);

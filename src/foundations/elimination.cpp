@@ -16,6 +16,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "foundations/matrix_sizes.hpp"
 #include "foundations/work_buffer.hpp"
@@ -27,8 +30,73 @@ using idx = std::ptrdiff_t;
 // Rows whose multipliers are formed at once; a small stack array, so that the
 // elimination obtains no working storage.
 constexpr idx kRowBlock = 128;
-// Right-hand sides back-substituted together (independent running sums).
-constexpr idx kColBlock = 4;
+// Right-hand sides back-substituted together (independent running sums), the
+// columns of B kept in cache at a time, and the length of the stack copy of a
+// row of A.
+constexpr idx kColBlock = 8;
+constexpr idx kBackColumns = 64;
+constexpr idx kRowChunk = 256;
+
+// col[j] = col[j] - s * f[j] for j < len: one multiply and one subtract per
+// element, so two lanes at a time round exactly as one.
+template <class T>
+inline void subtract_scaled(T* col, const T* f, T s, idx len) noexcept {
+    for (idx j = 0; j < len; ++j) col[j] = col[j] - s * f[j];
+}
+
+#if defined(__SSE2__)
+template <>
+inline void subtract_scaled<double>(double* col, const double* f, double s, idx len) noexcept {
+    const __m128d sv = _mm_set1_pd(s);
+    idx j = 0;
+    for (; j + 4 <= len; j += 4) {
+        const __m128d f0 = _mm_mul_pd(sv, _mm_loadu_pd(f + j));
+        const __m128d f1 = _mm_mul_pd(sv, _mm_loadu_pd(f + j + 2));
+        _mm_storeu_pd(col + j, _mm_sub_pd(_mm_loadu_pd(col + j), f0));
+        _mm_storeu_pd(col + j + 2, _mm_sub_pd(_mm_loadu_pd(col + j + 2), f1));
+    }
+    for (; j < len; ++j) col[j] = col[j] - s * f[j];
+}
+#endif
+
+// For kColBlock columns col[t] of B: col[t][r] = col[t][r] - sum over k in
+// [k0, k1) of col[t][k] * row[k - k0], the terms subtracted in ascending k.
+template <class T>
+inline void subtract_row_terms(T* const* col, idx r, const T* row, idx k0, idx k1) noexcept {
+    T acc[kColBlock];
+    for (idx t = 0; t < kColBlock; ++t) acc[t] = col[t][r];
+    for (idx k = k0; k < k1; ++k) {
+        const T ark = row[k - k0];
+        for (idx t = 0; t < kColBlock; ++t) acc[t] = acc[t] - col[t][k] * ark;
+    }
+    for (idx t = 0; t < kColBlock; ++t) col[t][r] = acc[t];
+}
+
+#if defined(__SSE2__)
+template <>
+inline void subtract_row_terms<double>(double* const* col, idx r, const double* row, idx k0, idx k1) noexcept {
+    static_assert(kColBlock == 8, "four pairs of columns");
+    const double *c0 = col[0], *c1 = col[1], *c2 = col[2], *c3 = col[3];
+    const double *c4 = col[4], *c5 = col[5], *c6 = col[6], *c7 = col[7];
+    __m128d acc0 = _mm_set_pd(c1[r], c0[r]), acc1 = _mm_set_pd(c3[r], c2[r]);
+    __m128d acc2 = _mm_set_pd(c5[r], c4[r]), acc3 = _mm_set_pd(c7[r], c6[r]);
+    for (idx k = k0; k < k1; ++k) {
+        const __m128d ark = _mm_set1_pd(row[k - k0]);
+        acc0 = _mm_sub_pd(acc0, _mm_mul_pd(_mm_set_pd(c1[k], c0[k]), ark));
+        acc1 = _mm_sub_pd(acc1, _mm_mul_pd(_mm_set_pd(c3[k], c2[k]), ark));
+        acc2 = _mm_sub_pd(acc2, _mm_mul_pd(_mm_set_pd(c5[k], c4[k]), ark));
+        acc3 = _mm_sub_pd(acc3, _mm_mul_pd(_mm_set_pd(c7[k], c6[k]), ark));
+    }
+    _mm_storel_pd(col[0] + r, acc0);
+    _mm_storeh_pd(col[1] + r, acc0);
+    _mm_storel_pd(col[2] + r, acc1);
+    _mm_storeh_pd(col[3] + r, acc1);
+    _mm_storel_pd(col[4] + r, acc2);
+    _mm_storeh_pd(col[5] + r, acc2);
+    _mm_storel_pd(col[6] + r, acc3);
+    _mm_storeh_pd(col[7] + r, acc3);
+}
+#endif
 
 template <class T>
 tv_long eliminate(T* a, T* b, idx n, idx m, T tol) noexcept {
@@ -69,16 +137,8 @@ tv_long eliminate(T* a, T* b, idx n, idx m, T tol) noexcept {
             const idx j1 = (n - j0 > kRowBlock) ? j0 + kRowBlock : n;
             T f[kRowBlock];
             for (idx j = j0; j < j1; ++j) f[j - j0] = A(j, i) / piv;
-            for (idx k = i + 1; k < n; ++k) {
-                const T aik = A(i, k);
-                T* col = a + k * n;
-                for (idx j = j0; j < j1; ++j) col[j] = col[j] - aik * f[j - j0];
-            }
-            for (idx k = 0; k < m; ++k) {
-                const T bik = B(i, k);
-                T* col = b + k * n;
-                for (idx j = j0; j < j1; ++j) col[j] = col[j] - bik * f[j - j0];
-            }
+            for (idx k = i + 1; k < n; ++k) subtract_scaled<T>(a + k * n + j0, f, A(i, k), j1 - j0);
+            for (idx k = 0; k < m; ++k) subtract_scaled<T>(b + k * n + j0, f, B(i, k), j1 - j0);
         }
     }
 
@@ -86,29 +146,32 @@ tv_long eliminate(T* a, T* b, idx n, idx m, T tol) noexcept {
     if (tol > std::fabs(A(n - 1, n - 1))) return StatusDegenerate;
 
     // Back substitution: B(r, c) = (B(r, c) - sum_{k>r} B(k, c) A(r, k)) / A(r, r),
-    // the terms subtracted one by one in ascending k.  Several columns run side
-    // by side; each keeps its own order of operations.
-    idx c0 = 0;
-    for (; c0 + kColBlock <= m; c0 += kColBlock) {
-        T* col[kColBlock];
-        for (idx t = 0; t < kColBlock; ++t) col[t] = b + (c0 + t) * n;
+    // the terms subtracted one by one in ascending k.  The columns of B are
+    // independent, so they run side by side (in groups that stay in cache),
+    // and row r of A is gathered once into a stack array for all of them;
+    // each element still receives its operations in the written order.
+    for (idx c0 = 0; c0 < m; c0 += kBackColumns) {
+        const idx c1 = (m - c0 > kBackColumns) ? c0 + kBackColumns : m;
         for (idx r = n - 1; r >= 0; --r) {
-            T acc[kColBlock];
-            for (idx t = 0; t < kColBlock; ++t) acc[t] = col[t][r];
-            for (idx k = r + 1; k < n; ++k) {
-                const T ark = A(r, k);
-                for (idx t = 0; t < kColBlock; ++t) acc[t] = acc[t] - col[t][k] * ark;
+            for (idx k0 = r + 1; k0 < n; k0 += kRowChunk) {
+                const idx k1 = (n - k0 > kRowChunk) ? k0 + kRowChunk : n;
+                T row[kRowChunk];
+                for (idx k = k0; k < k1; ++k) row[k - k0] = A(r, k);
+                idx c = c0;
+                for (; c + kColBlock <= c1; c += kColBlock) {
+                    T* col[kColBlock];
+                    for (idx t = 0; t < kColBlock; ++t) col[t] = b + (c + t) * n;
+                    subtract_row_terms<T>(col, r, row, k0, k1);
+                }
+                for (; c < c1; ++c) {
+                    T* col = b + c * n;
+                    T acc = col[r];
+                    for (idx k = k0; k < k1; ++k) acc = acc - col[k] * row[k - k0];
+                    col[r] = acc;
+                }
             }
             const T arr = A(r, r);
-            for (idx t = 0; t < kColBlock; ++t) col[t][r] = acc[t] / arr;
-        }
-    }
-    for (; c0 < m; ++c0) {
-        T* col = b + c0 * n;
-        for (idx r = n - 1; r >= 0; --r) {
-            T acc = col[r];
-            for (idx k = r + 1; k < n; ++k) acc = acc - col[k] * A(r, k);
-            col[r] = acc / A(r, r);
+            for (idx c = c0; c < c1; ++c) B(r, c) = B(r, c) / arr;
         }
     }
     return StatusOk;

@@ -24,9 +24,7 @@
 
 #include "foundations/work_buffer.hpp"
 
-#include <emmintrin.h>
 #if defined(__x86_64__)
-#include <immintrin.h>
 #define TAVREL_HAVE_AVX2_KERNEL 1
 #endif
 
@@ -126,85 +124,72 @@ void pack_b(Layout layout, const double* b, index_t n, index_t p, index_t j0, in
 using micro_kernel = void (*)(index_t kc, const double* pa, const double* pb, double* c, index_t ldc,
                               bool first) noexcept;
 
-// SSE2: MR = 4 rows (two lanes by two registers) by NR = 4 columns.
+// The tile in vectors of L doubles (GCC vector extensions: + and * act lane by
+// lane, one rounding each).  MR = 2L rows by NR = 4 columns: eight sums, each
+// register holding L different output elements.  Written once and
+// instantiated for each instruction set by the kernels below, which set the
+// target; it must be inlined into them to take their instructions.  The
+// small loops are unrolled so that the sums live in registers: 64-bit
+// Windows GCC does not align the stack for 32-byte vectors, so the AVX2
+// kernel must never spill one (checked in its disassembly: it does not).
+template <class V, index_t L>
+__attribute__((always_inline)) inline void tile_kernel(index_t kc, const double* pa, const double* pb, double* c,
+                                                       index_t ldc, bool first) noexcept {
+    // Unaligned, aliasing-safe view of L doubles in memory.
+    typedef double VU __attribute__((vector_size(sizeof(V)), aligned(8), may_alias));
+    V acc[kNR][2];
+    _Pragma("GCC unroll 4") for (index_t j = 0; j < kNR; ++j)
+        _Pragma("GCC unroll 2") for (index_t h = 0; h < 2; ++h)
+            acc[j][h] = first ? V{} : *reinterpret_cast<const VU*>(c + j * ldc + h * L);
+    for (index_t s = 0; s < kc; ++s) {
+        const V a0 = *reinterpret_cast<const VU*>(pa);
+        const V a1 = *reinterpret_cast<const VU*>(pa + L);
+        _Pragma("GCC unroll 4") for (index_t j = 0; j < kNR; ++j) {
+            V bj;
+            _Pragma("GCC unroll 4") for (index_t l = 0; l < L; ++l) bj[l] = pb[j];
+            acc[j][0] = acc[j][0] + a0 * bj;
+            acc[j][1] = acc[j][1] + a1 * bj;
+        }
+        pa += 2 * L;
+        pb += kNR;
+    }
+    _Pragma("GCC unroll 4") for (index_t j = 0; j < kNR; ++j)
+        _Pragma("GCC unroll 2") for (index_t h = 0; h < 2; ++h)
+            *reinterpret_cast<VU*>(c + j * ldc + h * L) = acc[j][h];
+}
+
+typedef double v2d __attribute__((vector_size(16)));
+
+// SSE2: two lanes, MR = 4.
 constexpr index_t kMR_sse2 = 4;
 
 void kernel_sse2(index_t kc, const double* pa, const double* pb, double* c, index_t ldc, bool first) noexcept {
-    __m128d c00, c10, c01, c11, c02, c12, c03, c13;
-    if (first) {
-        c00 = c10 = c01 = c11 = c02 = c12 = c03 = c13 = _mm_setzero_pd();
-    } else {
-        c00 = _mm_loadu_pd(c + 0 * ldc), c10 = _mm_loadu_pd(c + 0 * ldc + 2);
-        c01 = _mm_loadu_pd(c + 1 * ldc), c11 = _mm_loadu_pd(c + 1 * ldc + 2);
-        c02 = _mm_loadu_pd(c + 2 * ldc), c12 = _mm_loadu_pd(c + 2 * ldc + 2);
-        c03 = _mm_loadu_pd(c + 3 * ldc), c13 = _mm_loadu_pd(c + 3 * ldc + 2);
-    }
-    for (index_t s = 0; s < kc; ++s) {
-        const __m128d a0 = _mm_loadu_pd(pa), a1 = _mm_loadu_pd(pa + 2);
-        __m128d bj = _mm_set1_pd(pb[0]);
-        c00 = _mm_add_pd(c00, _mm_mul_pd(a0, bj));
-        c10 = _mm_add_pd(c10, _mm_mul_pd(a1, bj));
-        bj = _mm_set1_pd(pb[1]);
-        c01 = _mm_add_pd(c01, _mm_mul_pd(a0, bj));
-        c11 = _mm_add_pd(c11, _mm_mul_pd(a1, bj));
-        bj = _mm_set1_pd(pb[2]);
-        c02 = _mm_add_pd(c02, _mm_mul_pd(a0, bj));
-        c12 = _mm_add_pd(c12, _mm_mul_pd(a1, bj));
-        bj = _mm_set1_pd(pb[3]);
-        c03 = _mm_add_pd(c03, _mm_mul_pd(a0, bj));
-        c13 = _mm_add_pd(c13, _mm_mul_pd(a1, bj));
-        pa += kMR_sse2;
-        pb += kNR;
-    }
-    _mm_storeu_pd(c + 0 * ldc, c00), _mm_storeu_pd(c + 0 * ldc + 2, c10);
-    _mm_storeu_pd(c + 1 * ldc, c01), _mm_storeu_pd(c + 1 * ldc + 2, c11);
-    _mm_storeu_pd(c + 2 * ldc, c02), _mm_storeu_pd(c + 2 * ldc + 2, c12);
-    _mm_storeu_pd(c + 3 * ldc, c03), _mm_storeu_pd(c + 3 * ldc + 2, c13);
+    tile_kernel<v2d, 2>(kc, pa, pb, c, ldc, first);
 }
 
 #if defined(TAVREL_HAVE_AVX2_KERNEL)
-// AVX2: MR = 8 rows (four lanes by two registers) by NR = 4 columns; twelve
-// of the sixteen registers, so nothing is spilled to the stack.
+typedef double v4d __attribute__((vector_size(32)));
+
+// AVX2: four lanes, MR = 8; the eight sums, two rows of A and a broadcast
+// take twelve of the sixteen registers, so nothing is spilled to the stack.
 constexpr index_t kMR_avx2 = 8;
 
 __attribute__((target("avx2"))) void kernel_avx2(index_t kc, const double* pa, const double* pb, double* c,
                                                  index_t ldc, bool first) noexcept {
-    __m256d c00, c10, c01, c11, c02, c12, c03, c13;
-    if (first) {
-        c00 = c10 = c01 = c11 = c02 = c12 = c03 = c13 = _mm256_setzero_pd();
-    } else {
-        c00 = _mm256_loadu_pd(c + 0 * ldc), c10 = _mm256_loadu_pd(c + 0 * ldc + 4);
-        c01 = _mm256_loadu_pd(c + 1 * ldc), c11 = _mm256_loadu_pd(c + 1 * ldc + 4);
-        c02 = _mm256_loadu_pd(c + 2 * ldc), c12 = _mm256_loadu_pd(c + 2 * ldc + 4);
-        c03 = _mm256_loadu_pd(c + 3 * ldc), c13 = _mm256_loadu_pd(c + 3 * ldc + 4);
-    }
-    for (index_t s = 0; s < kc; ++s) {
-        const __m256d a0 = _mm256_loadu_pd(pa), a1 = _mm256_loadu_pd(pa + 4);
-        __m256d bj = _mm256_broadcast_sd(pb + 0);
-        c00 = _mm256_add_pd(c00, _mm256_mul_pd(a0, bj));
-        c10 = _mm256_add_pd(c10, _mm256_mul_pd(a1, bj));
-        bj = _mm256_broadcast_sd(pb + 1);
-        c01 = _mm256_add_pd(c01, _mm256_mul_pd(a0, bj));
-        c11 = _mm256_add_pd(c11, _mm256_mul_pd(a1, bj));
-        bj = _mm256_broadcast_sd(pb + 2);
-        c02 = _mm256_add_pd(c02, _mm256_mul_pd(a0, bj));
-        c12 = _mm256_add_pd(c12, _mm256_mul_pd(a1, bj));
-        bj = _mm256_broadcast_sd(pb + 3);
-        c03 = _mm256_add_pd(c03, _mm256_mul_pd(a0, bj));
-        c13 = _mm256_add_pd(c13, _mm256_mul_pd(a1, bj));
-        pa += kMR_avx2;
-        pb += kNR;
-    }
-    _mm256_storeu_pd(c + 0 * ldc, c00), _mm256_storeu_pd(c + 0 * ldc + 4, c10);
-    _mm256_storeu_pd(c + 1 * ldc, c01), _mm256_storeu_pd(c + 1 * ldc + 4, c11);
-    _mm256_storeu_pd(c + 2 * ldc, c02), _mm256_storeu_pd(c + 2 * ldc + 4, c12);
-    _mm256_storeu_pd(c + 3 * ldc, c03), _mm256_storeu_pd(c + 3 * ldc + 4, c13);
+    tile_kernel<v4d, 4>(kc, pa, pb, c, ldc, first);
 }
 
 bool cpu_has_avx2() noexcept {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
 }
+#endif
+
+// The largest MR of any kernel, for the edge-tile buffer.
+constexpr index_t kMaxMR = 8;
+static_assert(kMR_sse2 <= kMaxMR && kMC % kMR_sse2 == 0, "SSE2 tile");
+#if defined(TAVREL_HAVE_AVX2_KERNEL)
+static_assert(kMR_avx2 <= kMaxMR && kMC % kMR_avx2 == 0, "AVX2 tile");
 #endif
 
 struct KernelChoice {
@@ -225,7 +210,7 @@ KernelChoice choose_kernel() noexcept {
 void blocked_product(Layout layout, const double* a, const double* b, double* out, index_t m, index_t n, index_t p,
                      KernelChoice k, double* pack_a_buf, double* pack_b_buf) noexcept {
     const index_t mr = k.mr;
-    alignas(32) double tile[8 * kNR];  // edge tiles: mr x NR, leading dimension mr
+    double tile[kMaxMR * kNR];  // edge tiles: mr x NR, leading dimension mr
     for (index_t jc = 0; jc < p; jc += kNC) {
         const index_t nc = p - jc < kNC ? p - jc : kNC;
         for (index_t pc = 0; pc < n; pc += kKC) {

@@ -375,3 +375,43 @@ TEST(QRDecomposition, StorageFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+// A NaN in the data is not a failure the routines report: it flows through the
+// arithmetic into the outputs, and nothing outside them is written.
+TEST(Decompositions, NaNFlowsIntoTheOutputsOnly) {
+    const auto a = by_rows(3, 2, {1, 2, kNaN, 4, 5, 7});
+    {
+        SCOPED_TRACE("Choleski");
+        Guarded<double> s(by_rows(2, 2, {4, 0, kNaN, 3}), -77.0), l(4, 5.0, -77.0);
+        EXPECT_EQ(Choleski(s.data(), l.data(), 2), StatusOk);  // d < 0 is false for a NaN
+        EXPECT_TRUE(std::isnan(l[1]) && std::isnan(l[3]));
+        EXPECT_TRUE(s.intact() && l.intact());
+    }
+    {
+        SCOPED_TRACE("QRDecomposition");
+        Guarded<double> x(a, -77.0), q(6, 5.0, -77.0), r(4, 6.0, -77.0);
+        EXPECT_EQ(QRDecomposition(x.data(), q.data(), r.data(), 3, 2), StatusOk);  // a NaN norm is not 0
+        EXPECT_TRUE(std::isnan(q[0]) && std::isnan(r[0]));
+        EXPECT_TRUE(x.intact() && q.intact() && r.intact());
+    }
+    {
+        SCOPED_TRACE("SingularValueDecomposition and PseudoInverseMatrix");
+        Guarded<double> x(a, -77.0), u(6, 5.0, -77.0), s(4, 5.0, -77.0), v(4, 5.0, -77.0), p(6, 5.0, -77.0);
+        EXPECT_EQ(SingularValueDecomposition(x.data(), 3, 2, u.data(), s.data(), v.data()), StatusOk);
+        EXPECT_TRUE(std::isnan(u[0]));
+        EXPECT_EQ(PseudoInverseMatrix(x.data(), p.data(), 3, 2), StatusOk);
+        EXPECT_TRUE(std::isnan(p[0]));
+        EXPECT_TRUE(x.intact() && u.intact() && s.intact() && v.intact() && p.intact());
+    }
+    {
+        SCOPED_TRACE("Solves");
+        Guarded<double> m(by_rows(2, 3, {1, kNaN, 0, 0, 1, 1}), -77.0), b(std::vector<double>{1, 2, 0}, -77.0);
+        EXPECT_EQ(Solves(m.data(), b.data(), 3, 2), StatusOk);
+        EXPECT_TRUE(std::isnan(b[0]));
+        EXPECT_TRUE(m.intact() && b.intact());
+    }
+}
+
+}  // namespace

@@ -268,7 +268,9 @@ TEST(GaussL, RawSlotsThroughTheDll) {
     ASSERT_NE(dll, nullptr);
     void* fn = reinterpret_cast<void*>(GetProcAddress(dll, "GaussL"));
     ASSERT_NE(fn, nullptr);
-    if (sizeof(void*) == 4) EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(dll, "GaussL@28")), fn);
+    if (sizeof(void*) == 4) {
+        EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(dll, "GaussL@28")), fn);
+    }
 
     using latest::extended_from_double;
     // (0 1; 1 0) x = (1 + 2^-60, 3): the exchange gives x = (3, 1 + 2^-60)
