@@ -27,7 +27,8 @@ Design make_design(tv_long n, tv_long p) {
     d.y.resize(n);
     for (long long i = 0; i < n; ++i) {
         d.X[i] = 1.0;
-        for (long long j = 1; j < p; ++j) d.X[i + j * n] = static_cast<double>((i * 7919 + j * 104729) % 1000) / 1000 - 0.5;
+        for (long long j = 1; j < p; ++j)
+            d.X[i + j * n] = static_cast<double>((i * 7919 + j * 104729) % 1000) / 1000 - 0.5;
         d.y[i] = static_cast<double>((i * 4111) % 997) / 997;
     }
     return d;

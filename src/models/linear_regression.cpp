@@ -26,6 +26,7 @@
 //     storage is O(n k) instead of O(n^2) and its work O(n k^2), not O(n^3).
 #include "tavrel.h"
 
+#include "foundations/elementary.hpp"
 #include "foundations/work_buffer.hpp"
 #include "models/difference_matrix.hpp"
 
@@ -219,8 +220,10 @@ double TV_STD FarrarGlauber1(const double* X, tv_long n, tv_long k, double* det,
     double D = Krauth(R.data(), k, 1e-9);
     if (D <= 0.0) D = 0.000001;
     *det = D;
-    // ln(det) ((2k + 5)/6 - (n - 1)), the quotient taken in floating point.
-    const double c = std::log(D) * (static_cast<double>(2 * k + 5) / 6.0 - static_cast<double>(static_cast<long long>(n) - 1));
+    // ln(det) ((2k + 5)/6 - (n - 1)), the quotient taken in floating point; the
+    // library's own log gives the same bits in every build.
+    const double factor = static_cast<double>(2 * k + 5) / 6.0 - static_cast<double>(static_cast<long long>(n) - 1);
+    const double c = tv::internal::log(D) * factor;
     *chi2 = c;
     const double df = static_cast<double>(k - 1) * (0.5 * static_cast<double>(k));
     return ChiSquareDistribution(df, c);
