@@ -651,4 +651,31 @@ TEST(FarrarGlauber, FailedInversionWritesNothing) {
                 row.intact() && col.intact());
 }
 
+// Bad counts and data without spread.  Pearson gives 0.0 for a sample of
+// none or without spread, so R = 0 and FarrarGlauber1 falls back to
+// det = 0.000001; one observation gives 0/0 correlations, NaN all through.
+// FarrarGlauber2 passes the NaN that elimination of the zero matrix leaves
+// (only the last pivot is tested, and a NaN pivot passes) with StatusOk.
+TEST(FarrarGlauber, NoSpreadAndSingleObservation) {
+    const Vec constant = {2, 2, 2, 5, 5, 5};
+    double det = kSentinel, chi2 = kSentinel;
+    FarrarGlauber1(constant.data(), 3, 2, &det, &chi2);
+    EXPECT_BITS(det, 0.000001);
+    EXPECT_TRUE(within(chi2, 6.9077552789821368, tvtest::ulps(2)));  // ln(1e-6) (9/6 - 2), as above
+    FarrarGlauber1(constant.data(), 0, 2, &det, &chi2);
+    EXPECT_BITS(det, 0.000001);
+    const double one_row[] = {1.0, 2.0};
+    FarrarGlauber1(one_row, 1, 2, &det, &chi2);
+    EXPECT_TRUE(std::isnan(det));
+    EXPECT_TRUE(std::isnan(chi2));
+
+    Vec R2(2, kSentinel), F(2, kSentinel), prob(2, kSentinel);
+    EXPECT_EQ(FarrarGlauber2(constant.data(), 3, 2, R2.data(), F.data(), prob.data()), StatusOk);
+    EXPECT_TRUE(std::isnan(R2[0]) && std::isnan(R2[1]) && std::isnan(F[0]) && std::isnan(F[1]));
+    // A single variable without spread: R = [0], refused by the pivot test.
+    R2.assign(2, kSentinel);
+    EXPECT_EQ(FarrarGlauber2(constant.data(), 3, 1, R2.data(), F.data(), prob.data()), StatusDegenerate);
+    EXPECT_BITS(R2[0], kSentinel);
+}
+
 }  // namespace
