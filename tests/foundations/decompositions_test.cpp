@@ -12,7 +12,6 @@
 namespace {
 
 using latest::by_rows;
-using latest::same_bits;
 using tvtest::Guarded;
 using tvtest::kInf;
 using tvtest::kNaN;
