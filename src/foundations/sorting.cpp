@@ -1,0 +1,311 @@
+// Sorting with permutation arrays, and the scatter back to input order.
+//
+// Every sort is the same selection sort with a different winning rule: for
+// i = 0..n-1 the candidate starts at i, each later x[j] that wins against the
+// candidate's value replaces it, and then x[i] and x[candidate] are exchanged
+// together with the carried arrays.  The rules (first smallest: v > x[j];
+// last smallest: v >= x[j]; last largest: x[j] >= v) decide where equal values
+// go and hence the permutation recorded for ties, so they are reproduced
+// exactly, NaN and signed zeros included.
+//
+// Method.  Ordered comparisons make a NaN lose every comparison, so a NaN
+// candidate is never replaced and a NaN never wins: each step with a NaN at i
+// exchanges nothing, and a NaN never moves.  At a step with a number at i the
+// winner is, among the numbers at positions i..n-1 equal (by ==, so -0.0 and
+// +0.0 are one value) to their extreme, the one at the lowest position (first)
+// or the highest (last).  We group the numbers by value (a radix sort of
+// order-preserving keys), keep each group's current set of positions, and
+// replay the selection sort's n exchanges:
+//   - the group of the current extreme is sorted by position when its turn
+//     comes; its winners come off the front (first rule) or the back (last);
+//   - a number displaced from i to the winner's position c belongs to a later
+//     group; c simply takes the place of i in that group's set of positions.
+// Each group is sorted once and each exchange costs O(1): O(n log n) time in
+// all, and about 48 bytes of working storage per value.  Small arrays, and any
+// call whose working storage cannot be obtained, run the literal selection
+// sort instead; both give the same result to the bit.
+#include "foundations/sorting.hpp"
+
+#include "tavrel.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tv::internal {
+namespace {
+
+enum class rule { first_smallest, last_smallest, last_largest };
+
+// Up to this size the literal selection sort is faster than the replay.
+constexpr tv_long kLiteralMaxSize = 16;
+
+template <rule R>
+inline bool wins(double candidate_value, double challenger) {
+    if constexpr (R == rule::first_smallest) return candidate_value > challenger;
+    if constexpr (R == rule::last_smallest) return candidate_value >= challenger;
+    return challenger >= candidate_value;
+}
+
+// A hint to fetch the cache line of p ahead of use; no effect on results.
+inline void prefetch(const void* p) {
+#if defined(__GNUC__)
+    __builtin_prefetch(p, 1);
+#else
+    (void)p;
+#endif
+}
+
+// Exchanges nothing besides the sorted values.
+struct carry_nothing {
+    void operator()(tv_long, tv_long) const {}
+    void prefetch(tv_long) const {}
+};
+
+template <class T>
+struct carry_array {
+    T* a;
+    void operator()(tv_long i, tv_long c) const { std::swap(a[i], a[c]); }
+    void prefetch(tv_long c) const { tv::internal::prefetch(a + c); }
+};
+
+template <rule R, class Carry>
+void literal_selection_sort(double* x, tv_long n, Carry carry) {
+    for (tv_long i = 0; i < n; ++i) {
+        tv_long c = i;
+        double v = x[i];
+        for (tv_long j = i + 1; j < n; ++j) {
+            if (wins<R>(v, x[j])) {
+                c = j;
+                v = x[j];
+            }
+        }
+        std::swap(x[i], x[c]);
+        carry(i, c);
+    }
+}
+
+// Order-preserving key of a non-NaN double: ascending doubles give ascending
+// keys, and both zeros give the key of +0.0.
+inline std::uint64_t order_key(double v) {
+    if (v == 0.0) v = 0.0;
+    std::uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    constexpr std::uint64_t sign = std::uint64_t{1} << 63;
+    return (b & sign) != 0 ? ~b : (b | sign);
+}
+
+// Sorts keys[0..m) by (key, pos) when the positions arrive ascending: a stable
+// least-significant-digit radix sort on the key, skipping the passes in which
+// every key has the same digit.  Returns the buffer (keys or spare) that holds
+// the result.
+keyed_position* sort_keys(keyed_position* keys, tv_long m, sort_workspace& ws) {
+    if (m < sort_workspace::kRadixMinSize) {
+        std::sort(keys, keys + m, [](const keyed_position& a, const keyed_position& b) {
+            return a.key < b.key || (a.key == b.key && a.pos < b.pos);
+        });
+        return keys;
+    }
+    constexpr int kBits = sort_workspace::kRadixBits;
+    constexpr int kBuckets = sort_workspace::kRadixBuckets;
+    constexpr int kPasses = sort_workspace::kRadixPasses;
+    tv_long* counts = ws.radix_counts();
+    std::fill(counts, counts + kPasses * kBuckets, 0);
+    for (tv_long k = 0; k < m; ++k) {
+        const std::uint64_t key = keys[k].key;
+        for (int d = 0; d < kPasses; ++d) ++counts[d * kBuckets + ((key >> (d * kBits)) & (kBuckets - 1))];
+    }
+    keyed_position* from = keys;
+    keyed_position* to = ws.spare_keys();
+    for (int d = 0; d < kPasses; ++d) {
+        tv_long* count = counts + d * kBuckets;
+        const std::uint64_t first_digit = (from[0].key >> (d * kBits)) & (kBuckets - 1);
+        if (count[first_digit] == m) continue;  // one digit throughout: order unchanged
+        tv_long offset = 0;
+        for (int b = 0; b < kBuckets; ++b) {
+            const tv_long c = count[b];
+            count[b] = offset;
+            offset += c;
+        }
+        for (tv_long k = 0; k < m; ++k) to[count[(from[k].key >> (d * kBits)) & (kBuckets - 1)]++] = from[k];
+        std::swap(from, to);
+    }
+    return from;
+}
+
+template <rule R, class Carry>
+void replay_selection_sort(double* x, tv_long n, Carry carry, sort_workspace& ws) {
+    constexpr bool kLast = R != rule::first_smallest;
+    constexpr bool kDescending = R == rule::last_largest;
+    position_info* info = ws.info();
+    tv_long* members = ws.members();
+    tv_long* start = ws.start();
+
+    // Group the numbers by value; NaN positions get no group and never move.
+    keyed_position* keys = ws.keys();
+    tv_long m = 0;
+    for (tv_long i = 0; i < n; ++i) {
+        if (x[i] == x[i]) {
+            keys[m].key = order_key(x[i]);
+            keys[m].pos = i;
+            ++m;
+        } else {
+            info[i].group = -1;
+        }
+    }
+    if (m == 0) return;
+    keys = sort_keys(keys, m, ws);
+    // members[start[g]..start[g+1]) holds the current positions of group g in
+    // no particular order; info[p].slot is where position p stands there.
+    tv_long groups = 0;
+    for (tv_long k = 0; k < m; ++k) {
+        if (k == 0 || keys[k].key != keys[k - 1].key) start[groups++] = k;
+        const tv_long p = keys[k].pos;
+        members[k] = p;
+        info[p].group = groups - 1;
+        info[p].slot = k;
+    }
+    start[groups] = m;
+
+    // The group of the current extreme holds its unplaced positions in
+    // members[lo..hi), sorted when its turn comes.  The winners a few steps
+    // ahead are known, so their cache lines are requested early.
+    constexpr tv_long kAhead = 12;
+    tv_long g = kDescending ? groups : -1;
+    tv_long lo = 0;
+    tv_long hi = 0;
+    for (tv_long i = 0; i < n; ++i) {
+        const tv_long h = info[i].group;
+        if (h < 0) continue;  // a NaN candidate keeps its place
+        while (lo == hi) {
+            g += kDescending ? -1 : 1;
+            lo = start[g];
+            hi = start[g + 1];
+            if (hi - lo > 1) std::sort(members + lo, members + hi);
+        }
+        {
+            // The slot of the winner kAhead steps on: inside this group, or
+            // in the groups consumed next (a guess there, as they are unsorted).
+            tv_long a;
+            if (hi - lo > kAhead) a = kLast ? hi - 1 - kAhead : lo + kAhead;
+            else if (kDescending) a = lo - (kAhead - (hi - lo));
+            else a = hi + (kAhead - (hi - lo));
+            if (a >= 0 && a < m) {
+                const tv_long ahead = members[a];
+                prefetch(x + ahead);
+                prefetch(info + ahead);
+                carry.prefetch(ahead);
+            }
+        }
+        if (h == g) {
+            // i is the group's lowest position.  The first rule picks i itself;
+            // the last rule picks the highest, which then holds x[i]'s number.
+            ++lo;
+            if constexpr (kLast) {
+                const tv_long c = members[hi - 1];
+                if (c != i) {
+                    std::swap(x[i], x[c]);
+                    carry(i, c);
+                }
+            }
+        } else {
+            // The number at i, of a later group h, moves to the winner's
+            // position c, which takes the place of i among h's positions.
+            const tv_long c = kLast ? members[--hi] : members[lo++];
+            std::swap(x[i], x[c]);
+            carry(i, c);
+            const tv_long s = info[i].slot;
+            members[s] = c;
+            info[c].group = h;
+            info[c].slot = s;
+        }
+        if (i + kAhead < n) {
+            const tv_long later = info[i + kAhead].slot;
+            if (info[i + kAhead].group >= 0) prefetch(members + later);
+        }
+    }
+}
+
+template <rule R, class Carry>
+void exact_sort(double* x, tv_long n, Carry carry, sort_workspace* ws) {
+    if (n <= 1) return;
+    if (n > kLiteralMaxSize) {
+        if (ws != nullptr && ws->capacity() >= n) {
+            replay_selection_sort<R>(x, n, carry, *ws);
+            return;
+        }
+        sort_workspace own(n);
+        if (own.ok()) {
+            replay_selection_sort<R>(x, n, carry, own);
+            return;
+        }
+    }
+    literal_selection_sort<R>(x, n, carry);
+}
+
+template <rule R>
+void sort_with_permutation(double* x, tv_long n, tv_long* idx, sort_workspace* ws) {
+    if (n <= 0) return;
+    if (idx == nullptr) {
+        exact_sort<R>(x, n, carry_nothing{}, ws);
+        return;
+    }
+    for (tv_long i = 0; i < n; ++i) idx[i] = i;
+    exact_sort<R>(x, n, carry_array<tv_long>{idx}, ws);
+}
+
+}  // namespace
+
+void sort_up(double* x, tv_long n, tv_long* idx, sort_workspace* ws) noexcept {
+    sort_with_permutation<rule::first_smallest>(x, n, idx, ws);
+}
+
+void sort_down(double* x, tv_long n, tv_long* idx, sort_workspace* ws) noexcept {
+    sort_with_permutation<rule::last_largest>(x, n, idx, ws);
+}
+
+}  // namespace tv::internal
+
+using tv::internal::sort_down;
+using tv::internal::sort_up;
+
+void TV_STD SortArrayUp(double* x, tv_long n, tv_long* idx) noexcept { sort_up(x, n, idx, nullptr); }
+
+void TV_STD SortArrayUp0(double* x, tv_long n) noexcept { sort_up(x, n, nullptr, nullptr); }
+
+void TV_STD SortArrayUpI(double* x, tv_long n) noexcept { sort_up(x, n, nullptr, nullptr); }
+
+void TV_STD SortArrayDown(double* x, tv_long n, tv_long* idx) noexcept { sort_down(x, n, idx, nullptr); }
+
+void TV_STD SortArrayDown0(double* x, tv_long n) noexcept { sort_down(x, n, nullptr, nullptr); }
+
+void TV_STD SortArrayCommonI(double* x, tv_long* v, tv_long n) noexcept {
+    using namespace tv::internal;
+    if (n <= 0) return;
+    exact_sort<rule::last_smallest>(x, n, carry_array<tv_long>{v}, nullptr);
+}
+
+// Pass 1 orders the pairs by x (last smallest, y carried); pass 2 sorts y
+// (first smallest) inside each run of exactly equal neighbouring x.
+void TV_STD SortArrayCommon(double* x, double* y, tv_long n) noexcept {
+    using namespace tv::internal;
+    if (n <= 0) return;
+    sort_workspace ws(n > kLiteralMaxSize ? n : 0);
+    sort_workspace* shared = ws.ok() ? &ws : nullptr;
+    exact_sort<rule::last_smallest>(x, n, carry_array<double>{y}, shared);
+    tv_long s = 0;
+    while (s < n) {
+        tv_long t = 1;
+        for (tv_long k = s; k + 1 < n && x[k + 1] == x[k]; ++k) ++t;
+        if (t >= 2) exact_sort<rule::first_smallest>(y + s, t, carry_nothing{}, shared);
+        s += t;
+    }
+}
+
+// dst[idx[i]] = src[i].  An entry of idx outside 0..n-1 names no element of
+// dst and is skipped, so a damaged permutation cannot write past the array.
+void TV_STD UnSortArray(const double* src, double* dst, tv_long n, const tv_long* idx) noexcept {
+    for (tv_long i = 0; i < n; ++i) {
+        const tv_long k = idx[i];
+        if (k >= 0 && k < n) dst[k] = src[i];
+    }
+}

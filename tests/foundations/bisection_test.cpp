@@ -1,0 +1,139 @@
+// The shared bisection search: the written steps, kept here literally, against
+// the library's version, which carries F(lo) over between steps and stops on a
+// bracket that no longer moves.
+#include "foundations/bisection.hpp"
+#include "support/check.hpp"
+
+#include <cmath>
+#include <functional>
+#include <random>
+#include <vector>
+
+namespace {
+
+using tv::internal::bisection_end;
+using tv::internal::bisection_search;
+using tvtest::kInf;
+using tvtest::kNaN;
+
+struct LiteralOutcome {
+    double root;
+    int steps;
+    bool ended;  // false: the step cap of the literal copy was hit, the state repeating
+};
+
+// The steps exactly as written, with F evaluated twice per step.  `cap` only
+// keeps this copy from looping where the written steps never end.
+LiteralOutcome literal_bisection(const std::function<double(double)>& F, double p, double lo, double hi,
+                                 double tol, int cap) {
+    double mid = 0;
+    for (int step = 1; step <= cap; ++step) {
+        const double fl = p - F(lo);
+        mid = (lo + hi) / 2;
+        const double f = (p - F(mid)) * fl;
+        if (f == 0) return {mid, step, true};
+        if (f > 0)
+            lo = mid;
+        else
+            hi = mid;
+        if (!(std::fabs(lo - hi) > tol)) return {mid, step, true};
+    }
+    return {mid, cap, false};
+}
+
+struct SearchCase {
+    const char* what;
+    std::function<double(double)> F;
+    double p, lo, hi, tol;
+    double root;  // expected, compared bit for bit
+    int steps;
+    bisection_end end;
+};
+
+TEST(Bisection, ExactHitsStepCountsAndEnds) {
+    const auto rising = [](double x) { return std::tanh(x); };
+    const auto falling = [](double x) { return 1.0 / (1.0 + x); };
+    const auto step_at_zero = [](double x) { return x < 0 ? 0.0 : 1.0; };
+    const auto step_at_9000_5 = [](double x) { return x < 9000.5 ? 0.0 : 1.0; };
+    const std::vector<SearchCase> cases = {
+        // The target met at the first midpoint.
+        {"root at the first midpoint", rising, 0.0, -9, 9, 1e-6, 0.0, 1, bisection_end::exact_hit},
+        // p == F(lo) makes fl zero: the first midpoint, whatever F does there.
+        {"target equals F(lo)", falling, 1.0, 0, 100000, 1e-6, 50000.0, 1, bisection_end::exact_hit},
+        // No sign change: every step moves lo; 18 / 2^25 <= 1e-6 < 18 / 2^24.
+        {"runs to the upper end", step_at_zero, 2.0, -9, 9, 1e-6, 9 - 18.0 / (1 << 25), 25,
+         bisection_end::tolerance},
+        // A falling F above the target everywhere: lo moves as well; 10000 / 2^34 <= 1e-6.
+        {"falling F, no sign change", falling, -1.0, 0, 10000, 1e-6, 10000 - 10000.0 / (1ll << 34), 34,
+         bisection_end::tolerance},
+        // A NaN target: f is NaN, hi moves.
+        {"NaN target", rising, kNaN, -9, 9, 1e-6, -9 + 18.0 / (1 << 25), 25, bisection_end::tolerance},
+        // 1e-12 on [0, 10000] is finer than the spacing of doubles near the top.
+        // The bracket closes on the two doubles around the step at 9000.5; their
+        // midpoint rounds to one of them, and that end is the one replaced.
+        {"tolerance below the double spacing", step_at_9000_5, 0.5, 0, 10000, 1e-12, 9000.5, 0,
+         bisection_end::stalled},
+        // An infinite upper end: the first midpoint is infinite, lo moves there and
+        // |lo - hi| is NaN, which ends the search.
+        {"infinite bracket end", step_at_zero, 2.0, 0, kInf, 1e-6, kInf, 1, bisection_end::tolerance},
+        // A NaN bracket end ends on the tolerance test.
+        {"NaN bracket end", rising, 0.5, kNaN, 1, 1e-6, kNaN, 1, bisection_end::tolerance},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto got = bisection_search(c.F, c.p, c.lo, c.hi, c.tol);
+        EXPECT_BITS(got.root, c.root);
+        if (c.steps > 0) {
+            EXPECT_EQ(got.steps, c.steps);
+        }
+        EXPECT_EQ(static_cast<int>(got.end), static_cast<int>(c.end));
+        EXPECT_LE(got.steps, tv::internal::kBisectionStepCap);
+    }
+}
+
+TEST(Bisection, AgreesWithTheWrittenStepsOnRandomSearches) {
+    std::mt19937_64 rng(20270101);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    // Rising and falling functions, with flat stretches and steps so that exact
+    // hits and targets outside the range of F both occur.
+    const std::vector<std::function<double(double)>> functions = {
+        [](double x) { return std::tanh(x); },
+        [](double x) { return std::exp(-x); },
+        [](double x) { return std::floor(x * 4) / 4; },
+        [](double x) { return x < 0.3 ? 0.0 : (x > 0.7 ? 1.0 : x); },
+        [](double x) { return -x * x * x; },
+        [](double x) { return x > 5 ? kNaN : x; },
+    };
+    const double tolerances[] = {1e-6, 1e-12, 0.0, 1e-3, 1e-300};
+    int literal_ended = 0, literal_looped = 0;
+    for (int trial = 0; trial < 3000; ++trial) {
+        const auto& F = functions[trial % functions.size()];
+        const double tol = tolerances[(trial / 7) % 5];
+        double lo = std::ldexp(unit(rng) - 0.5, static_cast<int>(unit(rng) * 30) - 10);
+        double hi = lo + std::ldexp(unit(rng), static_cast<int>(unit(rng) * 30) - 10);
+        if (trial % 11 == 0) std::swap(lo, hi);
+        // Targets: F at a random point of the bracket, at a grid point, outside.
+        double p = F(lo + (hi - lo) * unit(rng));
+        if (trial % 5 == 1) p = 0.25;
+        if (trial % 5 == 2) p = 3.0;
+        SCOPED_TRACE(::testing::Message() << "trial " << trial << " lo " << lo << " hi " << hi << " tol " << tol
+                                          << " p " << p);
+        const auto got = bisection_search(F, p, lo, hi, tol);
+        const auto want = literal_bisection(F, p, lo, hi, tol, 10000);
+        EXPECT_BITS(got.root, want.root);
+        if (want.ended) {
+            ++literal_ended;
+            EXPECT_EQ(got.steps, want.steps);
+            EXPECT_NE(static_cast<int>(got.end), static_cast<int>(bisection_end::stalled));
+        } else {
+            // The written steps repeat one state forever: ours stopped on it.
+            ++literal_looped;
+            EXPECT_EQ(static_cast<int>(got.end), static_cast<int>(bisection_end::stalled));
+        }
+    }
+    // Both kinds of ending were exercised.
+    EXPECT_GT(literal_ended, 1000);
+    EXPECT_GT(literal_looped, 100);
+}
+
+}  // namespace
