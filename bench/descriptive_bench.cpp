@@ -1,7 +1,9 @@
 // Descriptive-statistics benchmarks at 1e6 values: the median (by selection
 // when the values alone decide the sorted order, by the library's sort when
 // both signs of zero are present), the median with its interval, and the
-// sample variance Cov(x, x) beside the one-pass Variance formula.
+// sample variance Cov(x, x) beside the one-pass Variance formula.  Also the
+// Hodges-Lehmann estimate, by counting and (with a -0.0 in the sample) by
+// forming and sorting the n(n+1)/2 Walsh averages.
 #include "tavrel.h"
 
 #include <benchmark/benchmark.h>
@@ -69,8 +71,22 @@ void one_pass_variance(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<long long>(n));
 }
 
+void pseudo_median(benchmark::State& state, bool signed_zero) {
+    const std::size_t n = static_cast<std::size_t>(state.range(0));
+    std::vector<double> x = normal_sample(n, false);
+    if (signed_zero) x[0] = -0.0;
+    double med, lo, hi;
+    for (auto _ : state) {
+        PseudoMedian(x.data(), static_cast<tv_long>(n), 0.95, &med, &lo, &hi);
+        benchmark::DoNotOptimize(med);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<long long>(n));
+}
+
 }  // namespace
 
+BENCHMARK_CAPTURE(pseudo_median, counting, false)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(pseudo_median, formed_averages, true)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(median_value, selection, false)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(median_value, signed_zeros_full_sort, true)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(median_interval)->Arg(1000000)->Unit(benchmark::kMillisecond);

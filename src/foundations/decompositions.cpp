@@ -14,7 +14,9 @@
 // (StatusDegenerate); SingularValueDecomposition and PseudoInverseMatrix with
 // fewer rows than columns, and Solves with more equations than unknowns or no
 // equations, return StatusDegenerate without writing; a working matrix of more
-// than 2^31 - 1 elements returns StatusNoMemory.
+// than 2^31 - 1 elements returns StatusNoMemory.  A rank-deficient A whose A'A
+// rounds to a negative eigenvalue returns StatusDegenerate with S and V
+// written and U not (its square root, a NaN, would pass the inverse's test).
 #include "tavrel.h"
 
 #include <cmath>
@@ -117,7 +119,16 @@ tv_long TV_STD SingularValueDecomposition(const double* a, tv_long m, tv_long n,
         S(i, i) = S(i, 0);
         S(i, 0) = 0.0;
     }
-    for (idx i = 0; i < nn; ++i) S(i, i) = std::sqrt(S(i, i));
+    // A'A has no negative eigenvalue; one that rounding made negative marks
+    // a rank-deficient A.  Its square root is a NaN, which would slip through
+    // the inverse's final-pivot test (a NaN fails it) and be reported as
+    // success, so the rank deficiency is reported here instead.
+    bool negative = false;
+    for (idx i = 0; i < nn; ++i) {
+        negative = negative || S(i, i) < 0.0;
+        S(i, i) = std::sqrt(S(i, i));
+    }
+    if (negative) return StatusDegenerate;
 
     MatrixMultiplyMatrixT(s, v, w1.data(), n, n, n);  // W1 = S V'
     status = InverseMatrix(w1.data(), w2.data(), n);

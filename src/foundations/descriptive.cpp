@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -84,7 +85,10 @@ public:
         for (int t = 0; t < count; ++t) {
             const tv_long q = pos[order[t]];
             if (!sorted_ && q >= from) {
-                std::nth_element(s_.data() + from, s_.data() + q, s_.data() + n_);
+                if (q == from)  // the next position: the smallest of the rest
+                    std::iter_swap(s_.data() + q, std::min_element(s_.data() + q, s_.data() + n_));
+                else
+                    std::nth_element(s_.data() + from, s_.data() + q, s_.data() + n_);
                 from = q + 1;
             }
             out[order[t]] = s_[q];
@@ -112,6 +116,76 @@ private:
     work_buffer<double> s_;
     tv_long n_;
     bool sorted_ = false;
+};
+
+// Order statistics of the Walsh averages (x[j] + x[k])/2, k <= j, without
+// forming them: the value at sorted position q is the least double t with
+// more than q averages <= t, found by bisecting the ordered bit patterns of
+// the doubles (at most 64 steps), each step counting the averages <= t in one
+// two-pointer pass over the sorted sample (an average rounds monotonically in
+// each of its values).  That value is the one at position q of any exact
+// ascending sort of the averages when they hold no NaN and no -0.0, which
+// the sample guarantees when it is finite with no -0.0 and every non-zero
+// |value| >= 2^-1021 (no sum of two such values is close enough to 0 to
+// round to -0.0 when halved).  ok() is false for other samples.
+class walsh_selection {
+public:
+    walsh_selection(const double* x, tv_long n) noexcept : s_(n), n_(n) {
+        if (!s_.ok() || n <= 0) return;
+        for (tv_long i = 0; i < n; ++i) {
+            const double v = x[i];
+            if (!std::isfinite(v) || (v == 0.0 && std::signbit(v))) return;
+            if (v != 0.0 && std::fabs(v) < 0x1p-1021) return;
+            s_[i] = v;
+        }
+        std::sort(s_.data(), s_.data() + n);
+        ok_ = true;
+    }
+    bool ok() const noexcept { return ok_; }
+
+    double at(tv_long q) const noexcept {
+        std::uint64_t lo = key(-std::numeric_limits<double>::infinity());
+        std::uint64_t hi = key(std::numeric_limits<double>::infinity());
+        const long long want = static_cast<long long>(q) + 1;
+        while (lo < hi) {
+            const std::uint64_t mid = lo + (hi - lo) / 2;
+            if (count_at_most(value(mid)) >= want)
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        const double t = value(lo);
+        return t == 0.0 ? 0.0 : t;  // the averages hold +0.0 only
+    }
+
+private:
+    // The doubles from -Inf to +Inf in order as unsigned integers.
+    static std::uint64_t key(double v) noexcept {
+        std::uint64_t u;
+        std::memcpy(&u, &v, sizeof u);
+        return (u >> 63) != 0 ? ~u : u | (std::uint64_t{1} << 63);
+    }
+    static double value(std::uint64_t k) noexcept {
+        const std::uint64_t u = (k >> 63) != 0 ? k & ~(std::uint64_t{1} << 63) : ~k;
+        double v;
+        std::memcpy(&v, &u, sizeof v);
+        return v;
+    }
+    // The number of pairs k <= j with (s[j] + s[k])/2 <= t.
+    long long count_at_most(double t) const noexcept {
+        long long count = 0;
+        tv_long end = n_;  // for the current k: (s[j] + s[k])/2 <= t exactly for k <= j < end
+        for (tv_long k = 0; k < n_; ++k) {
+            while (end > k && !((s_[end - 1] + s_[k]) / 2.0 <= t)) --end;
+            if (end <= k) break;
+            count += end - k;
+        }
+        return count;
+    }
+
+    work_buffer<double> s_;
+    tv_long n_;
+    bool ok_ = false;
 };
 
 // Median(double*, long) of n values: the median rule on the ascending copy.
@@ -317,19 +391,13 @@ void TV_STD PseudoMedian(const double* x, tv_long n, double conf, double* med, d
     // M = n(n+1)/2 Walsh averages; the product must stay within 32 bits.
     if (n <= 0 || n > 46340) return write_nan(med, lo, hi);
     const tv_long M = n * (n + 1) / 2;
-    work_buffer<double> walsh(M);
-    if (!walsh.ok()) return write_nan(med, lo, hi);
-    tv_long at = 0;
-    for (tv_long j = 0; j < n; ++j)
-        for (tv_long k = 0; k <= j; ++k) walsh[at++] = (x[j] + x[k]) / 2.0;
 
     const double z = InverseNormalDistribution((1.0 + conf) / 2.0);
     const double dn = static_cast<double>(n);
     const double cd =
         std::floor(static_cast<double>(n + 1) * (dn * 0.25)) -
         std::floor(std::sqrt(static_cast<double>(2 * n + 1) * ((dn * 0.041666666667) * static_cast<double>(n + 1))) * z);
-    sorted_copy s(walsh.data(), M);
-    if (!s.ok() || std::isnan(cd)) return write_nan(med, lo, hi);
+    if (std::isnan(cd)) return write_nan(med, lo, hi);
     // Truncate toward zero, at least 1, and keep both W[c] and W[M-1-c] inside W.
     tv_long c;
     if (cd >= static_cast<double>(M - 1)) {
@@ -340,6 +408,21 @@ void TV_STD PseudoMedian(const double* x, tv_long n, double conf, double* med, d
     }
     const tv_long ends[2] = {c, M - 1 - c};
     double bounds[2];
+
+    walsh_selection fast(x, n);
+    if (fast.ok()) {
+        *lo = fast.at(ends[0]);
+        *hi = fast.at(ends[1]);
+        *med = M % 2 == 1 ? fast.at(M / 2) : (fast.at(M / 2) + fast.at(M / 2 - 1)) / 2.0;
+        return;
+    }
+    work_buffer<double> walsh(M);
+    if (!walsh.ok()) return write_nan(med, lo, hi);
+    tv_long at = 0;
+    for (tv_long j = 0; j < n; ++j)
+        for (tv_long k = 0; k <= j; ++k) walsh[at++] = (x[j] + x[k]) / 2.0;
+    sorted_copy s(walsh.data(), M);
+    if (!s.ok()) return write_nan(med, lo, hi);
     *med = s.median_of(0, M, ends, bounds, 2);
     *lo = bounds[0];
     *hi = bounds[1];

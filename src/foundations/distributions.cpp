@@ -47,6 +47,7 @@
 // law to its truncation (2e-14 from x = 0.25), Kuiper's 3e-4 at x = 0.15 and
 // 1e-10 from 0.3; A1 about 3e-3, the limit of its 50-term Bessel sums.
 // Pearson's approximation is within 0.02 in probability.
+#include "foundations/elementary.hpp"
 #include "tavrel.h"
 
 #include "foundations/bisection.hpp"
@@ -131,7 +132,7 @@ double TV_STD GammaDistribution(double x, double shape, double scale, double loc
 
 double TV_STD LogNormalDistribution(double x, double mu, double sigma) noexcept {
     // x < 0 is below the support like x = 0, whose logarithm is -inf.
-    const double lx = x < 0 ? -kInf : std::log(x);
+    const double lx = x < 0 ? -kInf : tv::internal::log(x);
     // sigma = 0 at x = exp(mu) gives 0/0: the point mass there has P(X <= x) = 1.
     if (sigma == 0 && lx - mu == 0) return 1.0;
     return NormalDistribution((lx - mu) / sigma);
@@ -154,7 +155,7 @@ double TV_STD LambdaDistribution(double x) noexcept {
     for (tv_long i = -15; i <= 15; ++i) {
         // The i = 0 term is exp(0·x·x) = 1; written out so that x = +inf, where
         // 0·x is NaN, still gives 1.
-        const double e = i == 0 ? 1.0 : std::exp(static_cast<double>((i * -2) * i) * x * x);
+        const double e = i == 0 ? 1.0 : tv::internal::exp(static_cast<double>((i * -2) * i) * x * x);
         if (Parity(i) == 1)
             sum = sum + e;
         else
@@ -169,7 +170,7 @@ double TV_STD KuiperDistribution(double x) noexcept {
     double S = 0.0;
     for (tv_long i = 1; i <= 15; ++i) {
         const double a = (static_cast<double>((i + i) * i) * x) * x;
-        const double e = std::exp(-a);
+        const double e = tv::internal::exp(-a);
         // A term whose exponential is 0 adds +0; skipping it keeps an infinite
         // a (x above about 1e154) from making the sum NaN.
         if (e == 0) continue;
@@ -194,8 +195,8 @@ double TV_STD A1(double x) noexcept {
         const double dj = static_cast<double>(j);
         const double u = 1 + 4 * dj;
         const double z = (u * u) / 16 / x;
-        const double w = std::exp((LogGamma(0.5 + dj) - L0) - LogGamma(1 + dj));
-        const double t = (w * std::sqrt(u)) * std::exp((u * -u) / 16 / x);
+        const double w = tv::internal::exp((LogGamma(0.5 + dj) - L0) - LogGamma(1 + dj));
+        const double t = (w * std::sqrt(u)) * tv::internal::exp((u * -u) / 16 / x);
         sum = sum + (Bessel(-0.25, z) - Bessel(0.25, z)) * t;
     }
     return sum / std::sqrt(x + x);

@@ -17,7 +17,9 @@
 //   - the squared off-diagonal norm is carried from step to step with a
 //     rigorous bound on its rounding error, and EuklidNorma0 itself is
 //     evaluated only when that bound cannot decide the stop test.
-// The tests keep the textbook step and compare all outputs bit for bit.
+// The tests keep the textbook step and compare all outputs bit for bit.  The
+// working storage is therefore two arrays of n (the column maxima), not a
+// copy of A and a product matrix.
 //
 // Angles use the library's own arctan, sine and cosine (trig.hpp), so the
 // three builds agree to the last bit.

@@ -5,7 +5,9 @@
 // all right-hand sides eliminated with A, then back substitution column by
 // column.  Only the final pivot is compared with the tolerance.  Every element
 // receives exactly the operations of the textbook loops in the same order; the
-// loops are only arranged to walk the column-major arrays down their columns.
+// loops are only arranged to walk the column-major arrays down their columns,
+// and in double precision to run independent elements two lanes at a time
+// (the tests compare them with the textbook loops bit for bit).
 // Accuracy: backward stable for well-conditioned systems (partial pivoting);
 // the NIST normal-equation tests record what each data set reaches.
 //

@@ -16,6 +16,7 @@
 // the binomial weights within 1e-10 relative (LogEuler).  Arithmetic is in
 // the order written in each routine; the builds can still differ in the last
 // bits where the platform's exp, log and pow round differently.
+#include "foundations/elementary.hpp"
 #include "tavrel.h"
 
 #include "foundations/bisection.hpp"
@@ -105,11 +106,11 @@ double TV_STD SMMDensity(double s, double x, double k, double nu, double logc) n
     const double p = NormalDistribution(x * s);
     double p2 = p + p;
     if (p2 <= 1.0) p2 = 1.000000000000001;
-    return std::exp(((std::log(s) * (nu - 1.0) + logc) - ((0.5 * nu) * s) * s) + std::log(p2 - 1.0) * k);
+    return tv::internal::exp(((tv::internal::log(s) * (nu - 1.0) + logc) - ((0.5 * nu) * s) * s) + tv::internal::log(p2 - 1.0) * k);
 }
 
 double TV_STD SMMDistribution(double k, double nu, double x) noexcept {
-    const double logc = ((0.5 * nu) * std::log(nu) - LogGamma(nu * 0.5)) - kLn2 * ((nu * 0.5) - 1.0);
+    const double logc = ((0.5 * nu) * tv::internal::log(nu) - LogGamma(nu * 0.5)) - kLn2 * ((nu * 0.5) - 1.0);
     return simpson_panel_rule(kMaximumModulusRule, [&](double s) { return SMMDensity(s, x, k, nu, logc); });
 }
 
@@ -122,7 +123,7 @@ double TV_STD InverseSMMDistribution(double k, double nu, double p) noexcept {
 // The integrand in x: phi(x) up to the constant sqrt(2 pi), times the
 // probability that the other k - 1 values fall in [x, x + w].
 double TV_STD RangeDensity(double x, double w, tv_long k) noexcept {
-    return std::pow(NormalDistribution(x + w) - NormalDistribution(x), as_double(k) - 1.0) / std::exp((x * x) / 2.0);
+    return tv::internal::pow(NormalDistribution(x + w) - NormalDistribution(x), as_double(k) - 1.0) / tv::internal::exp((x * x) / 2.0);
 }
 
 double TV_STD RangeDistribution(double w, tv_long k) noexcept {
@@ -132,7 +133,7 @@ double TV_STD RangeDistribution(double w, tv_long k) noexcept {
 
 double TV_STD RangeStudentDensity(double s, double q, tv_long k, tv_long nu) noexcept {
     const double v = as_double(nu);
-    return std::exp(((v - 1.0) * std::log(s) + std::log(RangeDistribution(q * s, k))) - (s * s) * (v * 0.5));
+    return tv::internal::exp(((v - 1.0) * tv::internal::log(s) + tv::internal::log(RangeDistribution(q * s, k))) - (s * s) * (v * 0.5));
 }
 
 // With one degree of freedom the upper tail beyond the 10% point is the
@@ -143,14 +144,14 @@ double TV_STD RangeStudentDistribution(double q, tv_long k, tv_long nu) noexcept
         if (k >= 2 && k <= 19) {
             if (q > kRangeTailStart[k - 2]) return 1.0 - kRangeTailCoefficient[k - 2] / q;
         } else if (k > 19) {
-            if (q > 39.91) return 1.0 - (2.3285514134 + 2.3673883676 * std::log(std::log10(as_double(k)))) / q;
+            if (q > 39.91) return 1.0 - (2.3285514134 + 2.3673883676 * tv::internal::log(tv::internal::log10(as_double(k)))) / q;
         }
     }
     const double integral =
         simpson_panel_rule(kStudentizedRangeRule, [&](double s) { return RangeStudentDensity(s, q, k, nu); });
     const double v = as_double(nu);
     const double result =
-        integral * std::exp((v * 0.5) * (std::log(v) - 0.693147180559945) + 0.693147180559945 - LogGamma(v * 0.5));
+        integral * tv::internal::exp((v * 0.5) * (tv::internal::log(v) - 0.693147180559945) + 0.693147180559945 - LogGamma(v * 0.5));
     return result > 1.0 ? 0.99999 : result;
 }
 
@@ -180,10 +181,10 @@ double TV_STD BinomialDensity(tv_long k, tv_long n, double p) noexcept {
     const double log_choose = (LogEuler(nd + 1.0) - LogEuler(kd + 1.0)) - LogEuler((nd - kd) + 1.0);
     if (p <= 0.0) return k == 0 ? 1.0 : 0.0;
     if (p >= 1.0) return k == n ? 1.0 : 0.0;
-    const double l = (std::log(1.0 - p) * (nd - kd) + std::log(p) * kd) + log_choose;
+    const double l = (tv::internal::log(1.0 - p) * (nd - kd) + tv::internal::log(p) * kd) + log_choose;
     if (std::fabs(l) < 1e-4) return 1.0;
     if (std::fabs(l) > 100.0) return 0.0;
-    return std::exp(l);
+    return tv::internal::exp(l);
 }
 
 // 1 - sum of P(X = i) for i = 0 .. k-1, in that order.  The terms beyond n are
@@ -198,7 +199,7 @@ double TV_STD BinomialDistribution(tv_long k, tv_long n, double p) noexcept {
 }
 
 double TV_STD McNemarDistribution(double b, double c) noexcept {
-    return std::exp((((b + c) * (-0.6931471805599453) - LogFactorialD(b)) + LogFactorialD(b + c)) - LogFactorialD(c));
+    return tv::internal::exp((((b + c) * (-0.6931471805599453) - LogFactorialD(b)) + LogFactorialD(b + c)) - LogFactorialD(c));
 }
 
 // ---- number of runs ----
@@ -236,7 +237,7 @@ double TV_STD InverseSerialDistribution(tv_long n1, tv_long n2, tv_long r) noexc
 double TV_STD TietjenMooreDistribution(tv_long n, tv_long k) noexcept {
     if (n > 19) {
         const int pair = (k >= 1 && k <= 9) ? k - 1 : 9;
-        return kTietjenMooreSlope[pair] * std::log(as_double(n)) - kTietjenMooreOffset[pair];
+        return kTietjenMooreSlope[pair] * tv::internal::log(as_double(n)) - kTietjenMooreOffset[pair];
     }
     const TietjenMooreRow& row = kTietjenMooreRows[(k >= 1 && k <= 8) ? k - 1 : 8];
     if (n < row.first_n) return kNaN;

@@ -62,7 +62,8 @@ double lre(double estimate, double certified) {
     if (!std::isfinite(estimate)) return 0.0;
     const double err = certified == 0.0 ? std::fabs(estimate) : std::fabs(estimate - certified) / std::fabs(certified);
     if (err == 0.0) return 15.0;
-    return std::clamp(-std::log10(err), 0.0, 15.0);
+    if (err >= 1.0) return 0.0;
+    return std::min(-std::log10(err), 15.0);
 }
 
 struct Fit {
@@ -150,13 +151,15 @@ const Road kRoads[] = {{"Gauss", by_gauss},
 // A'A square the condition number (Filip's X is conditioned about 1e15), and
 // the SVD's absolute Jacobi tolerance of 1e-6 on A'A cannot resolve the small
 // singular values of badly scaled polynomial columns (Pontius, Longley).
+// -1 marks a road that must report the data set as degenerate: for Filip,
+// rounding leaves A'A with a negative eigenvalue.
 struct Floor {
     const char* model;
     double gauss, inverse, extended, qr, pinv;
 };
 const Floor kFloors[] = {
     {"Norris", 11.5, 12.5, 13.5, 11.5, 11.5}, {"Pontius", 10.5, 10, 13, 11, 0},  {"Longley", 7, 6, 10, 8, 0.5},
-    {"Filip", 0, 0, 0, 0, 0},                 {"Wampler1", 6, 3, 10, 5, 2.5},    {"Wampler2", 9, 7, 13, 8.5, 2.5},
+    {"Filip", 0, 0, 0, 0, -1},                 {"Wampler1", 6, 3, 10, 5, 2.5},    {"Wampler2", 9, 7, 13, 8.5, 2.5},
     {"Wampler3", 6, 3, 10, 5, 2.5},           {"Wampler4", 6, 3, 10, 5, 2.5},    {"Wampler5", 6, 3, 10, 5, 2.5},
 };
 
@@ -176,8 +179,12 @@ TEST(NistLinearRegression, LogRelativeErrorsOfEachRoad) {
             for (int k = 0; k < m->parameters; ++k) worst = std::min(worst, lre(fit.b[k], m->certified[k]));
             std::printf("[ NIST LRE ] %-9s %-20s %6d %8.2f\n", m->name, kRoads[r].name, static_cast<int>(fit.status),
                         worst);
-            EXPECT_EQ(fit.status, StatusOk) << kRoads[r].name;
-            EXPECT_GE(worst, floors[r]) << kRoads[r].name;
+            if (floors[r] < 0) {
+                EXPECT_EQ(fit.status, StatusDegenerate) << kRoads[r].name;
+            } else {
+                EXPECT_EQ(fit.status, StatusOk) << kRoads[r].name;
+                EXPECT_GE(worst, floors[r]) << kRoads[r].name;
+            }
         }
     }
 }

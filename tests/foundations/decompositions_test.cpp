@@ -12,7 +12,6 @@
 namespace {
 
 using latest::by_rows;
-using latest::same_bits;
 using tvtest::Guarded;
 using tvtest::kInf;
 using tvtest::kNaN;
@@ -252,6 +251,28 @@ TEST(SingularValueDecomposition, RankDeficientFailsAtTheInverse) {
     for (int q = 0; q < 6; ++q) EXPECT_BITS(u[q], 5.0);
     EXPECT_TRUE(tvtest::within(s[0], std::sqrt(28.0), tvtest::rel(1e-12)));
     EXPECT_TRUE(u.intact() && s.intact() && v.intact());
+}
+
+// A dependent column leaves A'A singular; rounding makes its smallest
+// eigenvalue a little positive or a little negative.  Either way the
+// decomposition reports StatusDegenerate and leaves U unwritten (a negative
+// eigenvalue's square root is a NaN, which would otherwise pass the inverse's
+// final-pivot test and come back as success).
+TEST(SingularValueDecomposition, DependentColumnsAreReportedWhateverTheRounding) {
+    std::mt19937_64 rng(21);
+    int negative_seen = 0;
+    for (int rep = 0; rep < 40; ++rep) {
+        SCOPED_TRACE(rep);
+        const int m = 6, n = 4;
+        std::vector<double> a = latest::random_matrix(m, n, rng);
+        for (int i = 0; i < m; ++i) a[i + 3 * m] = a[i] + a[i + m];
+        Guarded<double> u(m * n, 5.0, -77.0), s(n * n, 5.0, -77.0), v(n * n, 5.0, -77.0);
+        EXPECT_EQ(SingularValueDecomposition(a.data(), m, n, u.data(), s.data(), v.data()), StatusDegenerate);
+        for (int q = 0; q < m * n; ++q) EXPECT_BITS(u[q], 5.0);
+        if (std::isnan(s[n * n - 1])) ++negative_seen;
+        EXPECT_TRUE(u.intact() && s.intact() && v.intact());
+    }
+    EXPECT_GT(negative_seen, 0);  // the NaN road is among the cases
 }
 
 // ---- PseudoInverseMatrix ----

@@ -6,6 +6,7 @@
 #include "support/check.hpp"
 #include "tavrel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -69,12 +70,23 @@ Interval ref_median_interval(const Vec& x, double conf) {
     return {median_rule(s, 0, s.size()), s[r - 1], s[n - r]};
 }
 
+// The selection sort's arrangement of the averages; for many averages with
+// no NaN and no -0.0 (so equal values have equal bits and the arrangement
+// follows from the values alone) std::sort gives the same and is quicker.
+Vec sort_walsh_averages(Vec w) {
+    bool unique = true;
+    for (double v : w) unique = unique && !std::isnan(v) && !(v == 0 && std::signbit(v));
+    if (w.size() <= 3000 || !unique) return selection_sorted(w, false);
+    std::sort(w.begin(), w.end());
+    return w;
+}
+
 Interval ref_pseudo_median(const Vec& x, double conf) {
     const tv_long n = static_cast<tv_long>(x.size());
     Vec w;
     for (tv_long j = 0; j < n; ++j)
         for (tv_long k = 0; k <= j; ++k) w.push_back((x[j] + x[k]) / 2);
-    w = selection_sorted(w, false);
+    w = sort_walsh_averages(w);
     const tv_long M = static_cast<tv_long>(w.size());
     const double z = InverseNormalDistribution((1 + conf) / 2);
     tv_long c = static_cast<tv_long>(std::floor((n + 1) * (n * 0.25)) -
@@ -429,6 +441,51 @@ TEST(Descriptive, OrderStatisticsMatchTheSelectionSort) {
             EXPECT_BITS(lo, rp.lo) << ctx;
             EXPECT_BITS(hi, rp.hi) << ctx;
         }
+    }
+}
+
+// PseudoMedian finds its order statistics of the Walsh averages by counting,
+// without forming them, for finite samples free of -0.0 and of values closer
+// to 0 than 2^-1021; the others form and sort the averages.  Both against the
+// literal construction and sort, on samples with exact negatives (averages of
+// +0.0), repeated values, overflowing sums, and values at the 2^-1021 bound.
+TEST(Descriptive, PseudoMedianMatchesTheFormedAverages) {
+    std::mt19937 gen(31337);
+    const double special[] = {0x1p-1021, -0x1p-1021, 1e308, -1e308, 0.0, 3.5, -3.5, 1.0};
+    for (int trial = 0; trial < 120; ++trial) {
+        const std::size_t n = 2 + gen() % (trial < 100 ? 60 : 220);
+        Vec x = plain_sample(gen, n);
+        for (double& v : x) {
+            const unsigned pick = gen() % 10;
+            if (pick == 0) v = -x[gen() % n];
+            if (pick == 1) v = special[gen() % 8];
+            if (v == 0) v = 0.0;  // no -0.0: the counting path
+        }
+        const double conf = trial % 3 == 0 ? 0.8 : 0.95;
+        const Interval ref = ref_pseudo_median(x, conf);
+        double med, lo, hi;
+        PseudoMedian(x.data(), static_cast<tv_long>(n), conf, &med, &lo, &hi);
+        EXPECT_BITS(med, ref.med) << "trial " << trial;
+        EXPECT_BITS(lo, ref.lo) << "trial " << trial;
+        EXPECT_BITS(hi, ref.hi) << "trial " << trial;
+    }
+    // Below 2^-1021 two values can sum to -2^-1074, which halves to -0.0
+    // beside the +0.0 of exact negatives; the formed averages decide the signs.
+    const double a = 0x1p-1022, b = 0x1.0000000000001p-1022;
+    const Vec cases[] = {
+        {-b, a, -2, 2, -5, 5},
+        {b, -a, -b, a, -1, 1, 4},
+        {-1, -2, a, -b, b, 3},  // the selection sort puts a -0.0 in the middle
+        {-0.0, -0.0, -0.0, 1, -1},
+        {-0.0, 0.0, 2, -2},
+    };
+    for (const Vec& x : cases) {
+        const Interval ref = ref_pseudo_median(x, 0.95);
+        double med, lo, hi;
+        PseudoMedian(x.data(), static_cast<tv_long>(x.size()), 0.95, &med, &lo, &hi);
+        EXPECT_BITS(med, ref.med) << x.size();
+        EXPECT_BITS(lo, ref.lo) << x.size();
+        EXPECT_BITS(hi, ref.hi) << x.size();
     }
 }
 

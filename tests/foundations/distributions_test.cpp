@@ -1,6 +1,7 @@
 // Continuous distributions, limiting laws and their inverses: the edge cases
 // that pin the formulas and the bisection down to the bit, reference values
 // from R, and a sweep of degenerate arguments through every routine.
+#include "foundations/elementary.hpp"
 #include "foundations/bisection.hpp"
 #include "support/check.hpp"
 #include "tavrel.h"
@@ -69,7 +70,7 @@ TEST(Distributions, ExactValuesAndLimits) {
         {"Chi(3, -inf)", ChiSquareDistribution(3, -kInf), 1.0, exact()},
         {"Chi(3, NaN)", ChiSquareDistribution(3, kNaN), kNaN, exact()},
         {"Chi(NaN, 1)", ChiSquareDistribution(kNaN, 1.0), kNaN, exact()},
-        {"Chi(2, 2), exp(-1)", ChiSquareDistribution(2, 2.0), std::exp(-1.0), abs_tol(1e-10)},
+        {"Chi(2, 2), exp(-1)", ChiSquareDistribution(2, 2.0), tv::internal::exp(-1.0), abs_tol(1e-10)},
         {"Chi(0, 0)", ChiSquareDistribution(0, 0.0), 1.0, exact()},
         {"Chi(0, 1e-12), below the cut", ChiSquareDistribution(0, 1e-12), 1.0, exact()},
         {"Chi(0, 1)", ChiSquareDistribution(0, 1.0), 0.0, exact()},
@@ -88,7 +89,7 @@ TEST(Distributions, ExactValuesAndLimits) {
         {"Gamma scale 0, x = loc", GammaDistribution(1.5, 2, 0, 1.5), kNaN, exact()},
         {"Gamma shape 0, y = 0.5", GammaDistribution(0.5, 0, 1, 0), 1.0, exact()},
         {"Gamma shape 0, y = 0", GammaDistribution(0, 0, 1, 0), 0.0, exact()},
-        {"Gamma shape 1, exponential", GammaDistribution(3, 1, 2, 1), 1 - std::exp(-1.0), abs_tol(1e-10)},
+        {"Gamma shape 1, exponential", GammaDistribution(3, 1, 2, 1), 1 - tv::internal::exp(-1.0), abs_tol(1e-10)},
         {"Gamma NaN", GammaDistribution(kNaN, 2, 3, 1.5), kNaN, exact()},
         // Lognormal: the support, the point mass of sigma = 0.
         {"LogNormal x = 0", LogNormalDistribution(0.0, 0, 1), 0.0, exact()},
@@ -735,7 +736,7 @@ TEST(Distributions, DirectFunctionsAgreeWithR) {
     check_table("LambdaDistribution", kKolmogorov, [](const double* r) { return LambdaDistribution(r[0]); },
                 [](const double* r) {
                     double tail = 0;
-                    for (int i = 16; i < 200; ++i) tail += 2 * std::exp(-2.0 * i * i * r[0] * r[0]);
+                    for (int i = 16; i < 200; ++i) tail += 2 * tv::internal::exp(-2.0 * i * i * r[0] * r[0]);
                     return abs_tol(tail + 1e-13);
                 });
     check_table("KuiperDistribution", kKuiper, [](const double* r) { return KuiperDistribution(r[0]); },
@@ -743,7 +744,7 @@ TEST(Distributions, DirectFunctionsAgreeWithR) {
                     double tail = 0;
                     for (int i = 16; i < 200; ++i) {
                         const double a = 2.0 * i * i * r[0] * r[0];
-                        tail += (a + a - 1) * std::exp(-a);
+                        tail += (a + a - 1) * tv::internal::exp(-a);
                     }
                     return abs_tol(tail + 1e-13);
                 });

@@ -150,6 +150,75 @@ TEST(Gauss, BitIdenticalToTheRowByRowElimination) {
     }
 }
 
+// ---- against R's solve() and det() ----
+// Rscript -e 'M1 <- matrix(c(4,1,2, 1,5,3, 2,3,6), 3, byrow=TRUE); M2 <- matrix(c(1,2,3,4, 2,-1,0,1,
+//   3,0,2,-2, 4,1,-2,3), 4, byrow=TRUE); M3 <- matrix(c(2,-1,0,3, 1,4,2,-1, 0,3,5,2, 4,1,-2,6), 4,
+//   byrow=TRUE); H5 <- 1/(outer(1:5,1:5,"+")-1); f <- function(x) cat(sprintf("%.17g", x), "\n");
+//   f(solve(M3, c(1,2,3,4))); f(solve(M3)); f(solve(H5)); f(c(det(M1), det(M2), det(M3), det(H5)))'
+const std::vector<double> kM1 = by_rows(3, 3, {4, 1, 2, 1, 5, 3, 2, 3, 6});
+const std::vector<double> kM2 = by_rows(4, 4, {1, 2, 3, 4, 2, -1, 0, 1, 3, 0, 2, -2, 4, 1, -2, 3});
+const std::vector<double> kM3 = by_rows(4, 4, {2, -1, 0, 3, 1, 4, 2, -1, 0, 3, 5, 2, 4, 1, -2, 6});
+
+std::vector<double> hilbert5() {
+    std::vector<double> h(25);
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j) h[i + 5 * j] = 1.0 / (i + j + 1);
+    return h;
+}
+
+TEST(Gauss, AgreesWithRSolve) {
+    const double x[] = {-0.018181818181818327, 0.65454545454545454, -0.018181818181818226, 0.56363636363636371};
+    std::vector<double> a = kM3, b = {1, 2, 3, 4};
+    ASSERT_EQ(Gauss(a.data(), b.data(), 4, 1, 1e-12), StatusOk);
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(tvtest::within(b[i], x[i], tvtest::abs_tol(1e-15))) << i;
+
+    // In extended precision the solution rounds to the exact one,
+    // (-1, 36, -1, 31) / 55, closer than R's double solve comes.
+    const double exact[] = {-1.0 / 55, 36.0 / 55, -1.0 / 55, 31.0 / 55};
+    std::vector<long double> al(16), bl = {1, 2, 3, 4};
+    for (int q = 0; q < 16; ++q) al[q] = kM3[q];
+    ASSERT_EQ(GaussL(al.data(), bl.data(), 4, 1, 1e-12L), StatusOk);
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(tvtest::within(static_cast<double>(bl[i]), exact[i], tvtest::ulps(1))) << i;
+}
+
+TEST(InverseMatrix, AgreesWithRSolve) {
+    const std::vector<double> m3_inverse = {
+        0.69696969696969713, -0.42424242424242437, 0.3636363636363637, -0.27272727272727276, 0.40606060606060612,
+        0.048484848484848443, 0.072727272727272751, -0.25454545454545457, -0.24242424242424243, 0.060606060606060629,
+        0.090909090909090898, 0.18181818181818182, -0.19999999999999996, 0.19999999999999993, -0.19999999999999996,
+        0.19999999999999998};
+    // The inverse of the 5 x 5 Hilbert matrix is the integer matrix R rounds
+    // near; its condition number (about 5e5) sets the agreement.
+    const std::vector<double> h5_inverse = {
+        24.999999999991928, -299.99999999987853, 1049.9999999995548, -1399.9999999994084, 629.9999999997392,
+        -299.99999999988177, 4799.9999999984029, -18899.999999994736, 26879.999999993695, -12599.999999997495,
+        1049.9999999995816, -18899.999999994987, 79379.999999985594, -117599.99999998559, 56699.999999995547,
+        -1399.9999999994634, 26879.999999994343, -117599.99999998687, 179199.99999999156, -88199.999999999884,
+        629.99999999977445, -12599.99999999793, 56699.99999999666, -88200.000000000626, 44100.000000002299};
+    struct Row { const char* what; int n; std::vector<double> a, inverse; tvtest::Tolerance tol; };
+    const Row rows[] = {{"M3", 4, kM3, m3_inverse, tvtest::abs_tol(2e-16)},
+                        {"Hilbert 5", 5, hilbert5(), h5_inverse, tvtest::rel(1e-10)}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::vector<double> inv(r.n * r.n);
+        ASSERT_EQ(InverseMatrix(r.a.data(), inv.data(), r.n), StatusOk);
+        for (int q = 0; q < r.n * r.n; ++q) EXPECT_TRUE(tvtest::within(inv[q], r.inverse[q], r.tol)) << q;
+    }
+}
+
+TEST(Krauth, AgreesWithRDet) {
+    struct Row { const char* what; int n; std::vector<double> a; double det; tvtest::Tolerance tol; };
+    const Row rows[] = {{"M1", 3, kM1, 69.999999999999957, tvtest::rel(1e-14)},
+                        {"M2", 4, kM2, 159.99999999999994, tvtest::rel(1e-14)},
+                        {"M3", 4, kM3, 164.99999999999994, tvtest::rel(1e-14)},
+                        {"Hilbert 5", 5, hilbert5(), 3.7492951325152269e-12, tvtest::rel(1e-10)}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::vector<double> a = r.a;
+        EXPECT_TRUE(tvtest::within(Krauth(a.data(), r.n, 1e-15), r.det, r.tol));
+    }
+}
+
 // ---- GaussL ----
 
 static_assert(sizeof(long double) == (sizeof(void*) == 8 ? 16 : 12), "x87 extended slot: 16 bytes in 64-bit, 12 in 32-bit");

@@ -37,16 +37,19 @@ TEST(Information, WorkedExamples) {
     for (const Row& r : rows) EXPECT_TRUE(within(r.got, r.expected, r.tol)) << r.what;
 }
 
-TEST(Information, MatchesR) {
+// Each row: R's value with the tolerance for the differences in summation
+// order (R sums in long double) and, for the probability, for the library's
+// own t distribution; and the exact bit pattern recorded from the native
+// build.  The logarithms are the library's own, so all three builds must give
+// that pattern: passing in tavrel64 and tavrel32 shows they agree.
+TEST(Information, MatchesRWithTheSameBitsInEveryBuild) {
     // Rscript -e 'H <- function(p, b) { p <- p[p > 0]; -sum(p*log(p))/log(b) };
     //   D <- function(p, S, N, b) { q <- p[p > 0]; L <- log(q)/log(b); (S-1)/(2*N^2) + (sum(q*L^2) - sum(q*L)^2)/N };
     //   hut <- function(pa, Sa, Na, pb, Sb, Nb, b) { Ha <- H(pa, b); Hb <- H(pb, b); Da <- D(pa, Sa, Na, b);
     //     Db <- D(pb, Sb, Nb, b); df <- (Da+Db)^2/(Da^2/Na + Db^2/Nb); c(abs(Ha-Hb), pt(abs(Ha-Hb)/sqrt(Da+Db), df)) };
     //   p1 <- c(.1, .2, .3, .4); p2 <- c(.5, .25, .125, .125, 0);
     //   cat(sprintf("%.17g", c(H(p1, 2), H(p1, exp(1)), H(p1, 10), H(p2, 2), D(p1, 4, 50, 2), D(p2, 5, 80, exp(1)),
-    //     hut(c(.5, .5), 2, 100, c(.9, .1), 2, 100, 2), hut(p1, 4, 50, p2, 5, 80, exp(1)))))'
-    // R sums in a different order (and in long double), hence a few ulps; the
-    // t probability comes from the library's own t distribution, hence rel.
+    //     hut(c(.5, .5), 2, 100, c(.9, .1), 2, 100, 2), hut(p1, 4, 50, p2, 5, 80, exp(1)), log10(7))))'
     const double p1[] = {0.1, 0.2, 0.3, 0.4}, p2[] = {0.5, 0.25, 0.125, 0.125, 0.0};
     const double even[] = {0.5, 0.5}, skewed[] = {0.9, 0.1};
     double diff_a, pval_a, diff_b, pval_b;
@@ -54,50 +57,30 @@ TEST(Information, MatchesR) {
     Hutcheson(p1, 4, 50, p2, 5, 80, 1.0, &diff_b, &pval_b);
     struct Row {
         const char* what;
-        double got, expected;
+        double got, r_value;
         tvtest::Tolerance tol;
-    } rows[] = {
-        {"Entropy p1 bits", Entropy(p1, 4, kLn2), 1.8464393446710157, ulps(4)},
-        {"Entropy p1 nats", Entropy(p1, 4, 1.0), 1.2798542258336676, ulps(4)},
-        {"Entropy p1 decimal", Entropy(p1, 4, kLn10), 0.55583362792012003, ulps(4)},
-        {"Entropy p2 bits", Entropy(p2, 5, kLn2), 1.75, ulps(2)},
-        {"DispersionEntropy p1 bits", DispersionEntropy(p1, 4, 50, kLn2), 0.0081312957318536265, ulps(16)},
-        {"DispersionEntropy p2 nats", DispersionEntropy(p2, 5, 80, 1.0), 0.004441393088359542, ulps(16)},
-        {"Hutcheson diff, halves vs 0.9/0.1", diff_a, 0.53100440641071889, ulps(4)},
-        {"Hutcheson pval, halves vs 0.9/0.1", pval_a, 0.99999988629393599, tvtest::rel(1e-6)},
-        {"Hutcheson diff, p1 vs p2", diff_b, 0.066846659853763368, ulps(8)},
-        {"Hutcheson pval, p1 vs p2", pval_b, 0.76305055603996963, tvtest::rel(1e-6)},
-    };
-    for (const Row& r : rows) EXPECT_TRUE(within(r.got, r.expected, r.tol)) << r.what;
-    EXPECT_GT(pval_a, 0.999);
-}
-
-// The logarithms are the library's own, so every build gives the same bits.
-// These patterns were recorded from the native build; passing in tavrel64
-// and tavrel32 as well shows the three agree.
-TEST(Information, SameBitsInEveryBuild) {
-    const double p1[] = {0.1, 0.2, 0.3, 0.4}, p2[] = {0.5, 0.25, 0.125, 0.125, 0.0};
-    const double even[] = {0.5, 0.5}, skewed[] = {0.9, 0.1};
-    double diff_a, pval_a, diff_b, pval_b;
-    Hutcheson(even, 2, 100, skewed, 2, 100, kLn2, &diff_a, &pval_a);
-    Hutcheson(p1, 4, 50, p2, 5, 80, 1.0, &diff_b, &pval_b);
-    struct Row {
-        const char* what;
-        double got;
         std::uint64_t bits;
     } rows[] = {
-        {"Entropy p1 bits", Entropy(p1, 4, kLn2), 0x3ffd8b03fb768e11ull},
-        {"Entropy p1 nats", Entropy(p1, 4, 1.0), 0x3ff47a486cb9a5e4ull},
-        {"Entropy p1 decimal", Entropy(p1, 4, kLn10), 0x3fe1c9639abde2e7ull},
-        {"DispersionEntropy p1 bits", DispersionEntropy(p1, 4, 50, kLn2), 0x3f80a72409f077a1ull},
-        {"DispersionEntropy p2 nats", DispersionEntropy(p2, 5, 80, 1.0), 0x3f7231236102cdeeull},
-        {"Hutcheson diff a", diff_a, 0x3fe0fdfcf3f21c19ull},
-        {"Hutcheson pval a", pval_a, 0x3fefffffc2f45b89ull},
-        {"Hutcheson diff b", diff_b, 0x3fb11cdcd9eb3330ull},
-        {"Hutcheson pval b", pval_b, 0x3fe86ae8ffed11baull},
-        {"MaxEntropy(7) decimal", MaxEntropy(7, kLn10), 0x3feb0b0b0b78cc3eull},
+        {"Entropy p1 bits", Entropy(p1, 4, kLn2), 1.8464393446710157, ulps(4), 0x3ffd8b03fb768e11ull},
+        {"Entropy p1 nats", Entropy(p1, 4, 1.0), 1.2798542258336676, ulps(4), 0x3ff47a486cb9a5e4ull},
+        {"Entropy p1 decimal", Entropy(p1, 4, kLn10), 0.55583362792012003, ulps(4), 0x3fe1c9639abde2e7ull},
+        {"Entropy p2 bits", Entropy(p2, 5, kLn2), 1.75, exact(), 0x3ffc000000000000ull},
+        {"DispersionEntropy p1 bits", DispersionEntropy(p1, 4, 50, kLn2), 0.0081312957318536265, ulps(16),
+         0x3f80a72409f077a1ull},
+        {"DispersionEntropy p2 nats", DispersionEntropy(p2, 5, 80, 1.0), 0.004441393088359542, ulps(16),
+         0x3f7231236102cdeeull},
+        {"Hutcheson diff, halves vs 0.9/0.1", diff_a, 0.53100440641071889, ulps(4), 0x3fe0fdfcf3f21c19ull},
+        {"Hutcheson pval, halves vs 0.9/0.1", pval_a, 0.99999988629393599, tvtest::rel(1e-6),
+         0x3fefffffc2f45b89ull},
+        {"Hutcheson diff, p1 vs p2", diff_b, 0.066846659853763368, ulps(8), 0x3fb11cdcd9eb3330ull},
+        {"Hutcheson pval, p1 vs p2", pval_b, 0.76305055603996963, tvtest::rel(1e-6), 0x3fe86ae8ffed11baull},
+        {"MaxEntropy(7) decimal", MaxEntropy(7, kLn10), 0.84509804001425681, ulps(1), 0x3feb0b0b0b78cc3eull},
     };
-    for (const Row& r : rows) EXPECT_BITS(r.got, tvtest::from_bits(r.bits)) << r.what;
+    for (const Row& r : rows) {
+        EXPECT_TRUE(within(r.got, r.r_value, r.tol)) << r.what;
+        EXPECT_BITS(r.got, tvtest::from_bits(r.bits)) << r.what;
+    }
+    EXPECT_GT(pval_a, 0.999);
 }
 
 TEST(Information, DegenerateInputs) {

@@ -1,5 +1,6 @@
 // Integrated and discrete distributions, the Simpson rule they share, and the
 // critical-value rules.
+#include "foundations/elementary.hpp"
 #include "support/check.hpp"
 #include "tavrel.h"
 
@@ -79,7 +80,7 @@ TEST(SimpsonPanelRule, SumsInTheWrittenOrderAndAppliesEitherWeight) {
     const double b = simpson_panel_rule({lo, hi, n, simpson_weight::sixth_times_width}, f);
     EXPECT_BITS(a, t * w / 6.0);
     EXPECT_BITS(b, (t / 6.0) * w);
-    const double integral = (std::pow(hi, 4) - std::pow(lo, 4)) / 4.0 - (hi * hi - lo * lo);
+    const double integral = (tv::internal::pow(hi, 4) - tv::internal::pow(lo, 4)) / 4.0 - (hi * hi - lo * lo);
     EXPECT_TRUE(within(a, integral, abs_tol(1e-13)));
     EXPECT_TRUE(within(b, integral, abs_tol(1e-13)));
 }
@@ -91,7 +92,7 @@ double studentized_range_by_rule(double q, tv_long k, tv_long nu) {
                                                [&](double s) { return RangeStudentDensity(s, q, k, nu); });
     const double v = nu;
     return integral *
-           std::exp((v * 0.5) * (std::log(v) - 0.693147180559945) + 0.693147180559945 - LogGamma(v * 0.5));
+           tv::internal::exp((v * 0.5) * (tv::internal::log(v) - 0.693147180559945) + 0.693147180559945 - LogGamma(v * 0.5));
 }
 
 // Each distribution is exactly one instance of the rule over its exported
@@ -99,7 +100,7 @@ double studentized_range_by_rule(double q, tv_long k, tv_long nu) {
 TEST(SimpsonPanelRule, EachDistributionIsItsInstanceOverItsIntegrand) {
     {
         const double k = 3, nu = 7, x = 2.4;
-        const double logc = ((0.5 * nu) * std::log(nu) - LogGamma(nu * 0.5)) - std::log(2.0) * ((nu * 0.5) - 1.0);
+        const double logc = ((0.5 * nu) * tv::internal::log(nu) - LogGamma(nu * 0.5)) - tv::internal::log(2.0) * ((nu * 0.5) - 1.0);
         const double expected = simpson_panel_rule({1e-15, 100.0, 10000, simpson_weight::times_width_over_six},
                                                    [&](double s) { return SMMDensity(s, x, k, nu, logc); });
         EXPECT_BITS(SMMDistribution(k, nu, x), expected);
@@ -132,9 +133,9 @@ TEST(IntegratedDistributions, MaximumModulusIntegrandKeepsItsLogarithmFinite) {
     // Where 2 Phi(x s) <= 1 (x <= 0) the factor 2 Phi(x s) - 1 is taken as
     // 1e-15 (from 1.000000000000001 - 1), so the integrand is tiny, not NaN.
     const double s = 1.5, k = 3, nu = 10, logc = 0.25;
-    const double tiny = std::log(1.000000000000001 - 1.0) * k;
-    const double base = (std::log(s) * (nu - 1.0) + logc) - ((0.5 * nu) * s) * s;
-    for (double x : {0.0, -2.0, -kInf}) EXPECT_BITS(SMMDensity(s, x, k, nu, logc), std::exp(base + tiny)) << x;
+    const double tiny = tv::internal::log(1.000000000000001 - 1.0) * k;
+    const double base = (tv::internal::log(s) * (nu - 1.0) + logc) - ((0.5 * nu) * s) * s;
+    for (double x : {0.0, -2.0, -kInf}) EXPECT_BITS(SMMDensity(s, x, k, nu, logc), tv::internal::exp(base + tiny)) << x;
     EXPECT_GT(SMMDensity(s, 1e-3, k, nu, logc), 0.0);
 }
 
@@ -251,7 +252,7 @@ TEST(IntegratedDistributions, StudentizedRangeWithOneDegreeUsesTheTailBeyondTheT
     EXPECT_TRUE(within(at_point, 0.9, abs_tol(1e-3)));
     // k > 19: the logarithmic tail above 39.91, the integral at 39.91 itself.
     EXPECT_BITS(RangeStudentDistribution(50, 25, 1),
-                1.0 - (2.3285514134 + 2.3673883676 * std::log(std::log10(25.0))) / 50.0);
+                1.0 - (2.3285514134 + 2.3673883676 * tv::internal::log(tv::internal::log10(25.0))) / 50.0);
     EXPECT_LT(RangeStudentDistribution(39.91, 25, 1), 1.0);
     // k < 2 has no table entry: the integral is used, as for every other nu.
     for (tv_long k : {1, 0, -3}) {
@@ -486,10 +487,10 @@ TEST(CriticalValues, TietjenMooreTableAndLogarithmicForm) {
         SCOPED_TRACE(testing::Message() << "n=" << c.n << " k=" << c.k);
         EXPECT_BITS(TietjenMooreDistribution(c.n, c.k), c.v);
     }
-    EXPECT_BITS(TietjenMooreDistribution(20, 1), 0.19418112 * std::log(20.0) - -0.06575383);
-    EXPECT_BITS(TietjenMooreDistribution(50, 9), 0.32553272 * std::log(50.0) - 0.89145385);
-    EXPECT_BITS(TietjenMooreDistribution(50, 10), 0.31999176 * std::log(50.0) - 0.89985535);
-    EXPECT_BITS(TietjenMooreDistribution(2147483647, 0), 0.31999176 * std::log(2147483647.0) - 0.89985535);
+    EXPECT_BITS(TietjenMooreDistribution(20, 1), 0.19418112 * tv::internal::log(20.0) - -0.06575383);
+    EXPECT_BITS(TietjenMooreDistribution(50, 9), 0.32553272 * tv::internal::log(50.0) - 0.89145385);
+    EXPECT_BITS(TietjenMooreDistribution(50, 10), 0.31999176 * tv::internal::log(50.0) - 0.89985535);
+    EXPECT_BITS(TietjenMooreDistribution(2147483647, 0), 0.31999176 * tv::internal::log(2147483647.0) - 0.89985535);
     // Below the first tabulated n of the row: no critical value.
     for (auto [n, k] : {std::pair<tv_long, tv_long>{2, 1}, {7, 4}, {17, 9}, {0, 1}, {-5, 2}})
         EXPECT_TRUE(std::isnan(TietjenMooreDistribution(n, k))) << n << "," << k;
