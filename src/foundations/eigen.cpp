@@ -1,0 +1,327 @@
+// Symmetric eigenproblems: classical Jacobi rotations, and the generalised
+// problem A v = lambda B v reduced to it through the Cholesky factor of B.
+//
+// Jacobi annihilates at each step the off-diagonal element of largest
+// magnitude (the first such element of the strict lower triangle searched
+// column by column) and stops once EuklidNorma0(A) <= tol.  The values are
+// those of the textbook step (copy A, rotate rows and columns p and q from the
+// copy, V = V G as a full product, search the whole triangle, evaluate the
+// norm); the work per rotation is cut from O(n^2) to O(n) without changing a
+// bit:
+//   - rows and columns p and q are rotated in place (no other element changes,
+//     and each new value reads only old values of columns p and q);
+//   - only V's columns p and q are formed: the other terms of V G are exact
+//     zeros and ones (V never holds -0, so adding them changes nothing);
+//   - the largest element of each column of the lower triangle is kept and
+//     refreshed only where the rotation changed it;
+//   - the squared off-diagonal norm is carried from step to step with a
+//     rigorous bound on its rounding error, and EuklidNorma0 itself is
+//     evaluated only when that bound cannot decide the stop test.
+// The tests keep the textbook step and compare all outputs bit for bit.  The
+// working storage is therefore two arrays of n (the column maxima), not a
+// copy of A and a product matrix.
+//
+// Angles use the library's own arctan, sine and cosine (trig.hpp), so the
+// three builds agree to the last bit.
+//
+// Rotation limit (ours): at most max(1000, 30 n(n-1)/2) rotations, at most
+// 2^31 - 1.  Reaching it before the norm falls to tol returns
+// StatusNotConverged with A, V and the rotation count as they stand.
+#include "tavrel.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "foundations/matrix_sizes.hpp"
+#include "foundations/trig.hpp"
+#include "foundations/work_buffer.hpp"
+
+namespace {
+
+using idx = std::ptrdiff_t;
+
+constexpr double kQuarterPi = 0.7853981633974483;
+constexpr double kUnitRoundoff = 1.1102230246251565e-16;  // 2^-53
+constexpr double kMinSubnormal = 4.9406564584124654e-324;  // 2^-1074
+
+// The largest magnitude of each column of the strict lower triangle, with the
+// first row that attains it (NaNs never count; -1 for a column of NaNs only).
+class column_maxima {
+public:
+    column_maxima(double* a, idx n, double* mag, idx* row) noexcept : a_(a), n_(n), mag_(mag), row_(row) {
+        for (idx j = 0; j + 1 < n_; ++j) refresh(j);
+    }
+
+    // The pivot of the full search: A(1, 0) is the first candidate and a later
+    // element replaces the candidate only when strictly larger in magnitude.
+    void pivot(idx& p, idx& q) const noexcept {
+        p = 0;
+        q = 1;
+        double best = std::fabs(a_[1]);
+        if (best != best) return;  // a NaN first candidate is never replaced
+        for (idx j = 0; j + 1 < n_; ++j) {
+            if (mag_[j] > best) {
+                best = mag_[j];
+                p = j;
+                q = row_[j];
+            }
+        }
+    }
+
+    // A rotation in the plane (p, q) changes columns p and q entirely (refresh
+    // them), and in every other column j < q only rows p (when j < p) and q,
+    // which now hold vp and vq.
+    void touched(idx j, idx p, idx q, double vp, double vq) noexcept {
+        if (row_[j] == p || row_[j] == q) {
+            refresh(j);
+            return;
+        }
+        if (j < p) offer(j, p, std::fabs(vp));
+        offer(j, q, std::fabs(vq));  // offers in ascending row: a tie goes to the lower row
+    }
+
+    void refresh(idx j) noexcept {
+        const double* col = a_ + j * n_;
+        const double best = largest_magnitude(col + j + 1, n_ - j - 1);
+        idx at = -1;
+        if (best >= 0.0) {
+            for (idx k = j + 1; k < n_; ++k) {
+                if (std::fabs(col[k]) == best) {
+                    at = k;
+                    break;
+                }
+            }
+        }
+        mag_[j] = at < 0 ? -1.0 : best;
+        row_[j] = at;
+    }
+
+private:
+    // max |x[k]| over the non-NaN elements, -1 when there are none.  The
+    // value of a maximum does not depend on the order of the comparisons.
+    static double largest_magnitude(const double* x, idx len) noexcept {
+        idx k = 0;
+        double best = -1.0;
+#if defined(__SSE2__)
+        if (len >= 4) {
+            const __m128d sign = _mm_set1_pd(-0.0);
+            __m128d m0 = _mm_set1_pd(-1.0), m1 = m0;
+            for (; k + 4 <= len; k += 4) {
+                // maxpd(v, m) is v > m ? v : m lane by lane: a NaN v never wins.
+                m0 = _mm_max_pd(_mm_andnot_pd(sign, _mm_loadu_pd(x + k)), m0);
+                m1 = _mm_max_pd(_mm_andnot_pd(sign, _mm_loadu_pd(x + k + 2)), m1);
+            }
+            m0 = _mm_max_pd(m1, m0);
+            const double lanes[2] = {_mm_cvtsd_f64(m0), _mm_cvtsd_f64(_mm_unpackhi_pd(m0, m0))};
+            best = lanes[0] > lanes[1] ? lanes[0] : lanes[1];
+        }
+#endif
+        for (; k < len; ++k) {
+            const double v = std::fabs(x[k]);
+            if (v > best) best = v;
+        }
+        return best;
+    }
+
+    void offer(idx j, idx r, double v) noexcept {
+        if (v > mag_[j] || (v == mag_[j] && r < row_[j])) {
+            mag_[j] = v;
+            row_[j] = r;
+        }
+    }
+
+    double* a_;
+    idx n_;
+    double* mag_;
+    idx* row_;
+};
+
+// The squared off-diagonal norm carried across rotations, with a bound on the
+// distance of the carried value from the exact sum of squares.  decide()
+// answers EuklidNorma0(A, n) > tol when the bound settles it: the norm is the
+// correctly rounded square root of a sum of N = n(n-1) squares, which lies
+// within (N + 2) u of the exact sum (plus N half-subnormals of underflow), and
+// the square root is monotone.
+class offdiagonal_norm {
+public:
+    offdiagonal_norm(const double* a, idx n) noexcept : a_(a), n_(n) {
+        const double cells = static_cast<double>(n) * static_cast<double>(n - 1);
+        sum_bound_ = 1.01 * (cells + 2.0) * kUnitRoundoff;
+        underflow_ = 2.0 * cells * kMinSubnormal;
+        step_terms_ = 1.01 * (4.0 * static_cast<double>(n) + 4.0) * kUnitRoundoff;
+        step_underflow_ = 8.0 * static_cast<double>(n) * kMinSubnormal;
+        anchor();
+    }
+
+    // One rotation replaced off-diagonal elements whose squares summed to
+    // `removed` by elements whose squares sum to `added`.
+    void update(double removed, double added) noexcept {
+        const double before = std::fabs(sum_);
+        sum_ = (sum_ - removed) + added;
+        err_ += step_terms_ * (removed + added) + 2.02 * kUnitRoundoff * (before + removed + added) +
+                step_underflow_;
+        if (!(err_ <= 0x1p-20 * sum_)) anchor();
+    }
+
+    bool decide(double tol) noexcept {
+        if (std::isfinite(sum_) && std::isfinite(err_)) {
+            const double margin = 1.001 * (err_ + std::fabs(sum_) * (sum_bound_ + 1e-13) + underflow_);
+            double lo = sum_ - margin;
+            if (lo < 0.0) lo = 0.0;  // a sum of finite squares is never negative
+            const double hi = sum_ + margin;
+            if (std::sqrt(lo) > tol) return true;
+            if (hi >= 0.0 && std::sqrt(hi) <= tol) return false;
+        }
+        const bool more = EuklidNorma0(a_, static_cast<tv_long>(n_)) > tol;
+        anchor();
+        return more;
+    }
+
+private:
+    void anchor() noexcept {
+        double s = 0.0;
+        for (idx j = 0; j < n_; ++j)
+            for (idx i = 0; i < n_; ++i)
+                if (i != j) s += a_[i + j * n_] * a_[i + j * n_];
+        sum_ = s;
+        err_ = sum_bound_ * s + underflow_;
+    }
+
+    const double* a_;
+    idx n_;
+    double sum_bound_, underflow_, step_terms_, step_underflow_;
+    double sum_ = 0.0, err_ = 0.0;
+};
+
+// x = V(:, p), y = V(:, q): x' = x c + y s, y' = x (-s) + y c, element by
+// element (two lanes at a time round as one).
+void rotate_columns(double* x, double* y, idx len, double c, double s) noexcept {
+    idx r = 0;
+#if defined(__SSE2__)
+    const __m128d cv = _mm_set1_pd(c), sv = _mm_set1_pd(s), nsv = _mm_set1_pd(-s);
+    for (; r + 2 <= len; r += 2) {
+        const __m128d xv = _mm_loadu_pd(x + r), yv = _mm_loadu_pd(y + r);
+        _mm_storeu_pd(x + r, _mm_add_pd(_mm_mul_pd(xv, cv), _mm_mul_pd(yv, sv)));
+        _mm_storeu_pd(y + r, _mm_add_pd(_mm_mul_pd(xv, nsv), _mm_mul_pd(yv, cv)));
+    }
+#endif
+    for (; r < len; ++r) {
+        const double xr = x[r], yr = y[r];
+        x[r] = xr * c + yr * s;
+        y[r] = xr * (-s) + yr * c;
+    }
+}
+
+tv_long rotation_limit(tv_long n) noexcept {
+    long long limit = 30LL * n * (n - 1) / 2;
+    if (limit < 1000) limit = 1000;
+    if (limit > INT32_MAX) limit = INT32_MAX;
+    return static_cast<tv_long>(limit);
+}
+
+}  // namespace
+
+tv_long TV_STD Jacobi(double* a, tv_long n, double tol, tv_long* rotations, double* v) noexcept {
+    if (n <= 0) return StatusOk;
+    if (n == 1) {
+        v[0] = 1.0;
+        *rotations = 1;
+        return StatusOk;
+    }
+    if (tv::internal::square_cells(n) < 0) return StatusNoMemory;
+    MatrixUnit(v, n);
+    *rotations = 0;
+    tv::internal::work_buffer<double> mag(n);
+    tv::internal::work_buffer<idx> row(n);
+    if (!mag.ok() || !row.ok()) return StatusNoMemory;
+
+    const idx nn = n;
+    auto A = [a, nn](idx i, idx j) -> double& { return a[i + j * nn]; };
+    column_maxima maxima(a, nn, mag.data(), row.data());
+    offdiagonal_norm norm(a, nn);
+    const tv_long limit = rotation_limit(n);
+    tv_long count = 0;
+    bool more;
+    do {
+        idx p, q;
+        maxima.pivot(p, q);
+        const double app = A(p, p), aqq = A(q, q), apq = A(p, q);
+        double theta;
+        if (app != aqq) {
+            theta = tv::internal::arctan((apq / (app - aqq)) * 2.0) / 2.0;
+        } else {
+            theta = apq > 0.0 ? kQuarterPi : -kQuarterPi;
+        }
+        const double s = tv::internal::sin_quarter_pi(theta);
+        const double c = tv::internal::cos_quarter_pi(theta);
+
+        // Rows and columns p and q from their old values; the squares of the
+        // off-diagonal elements replaced and written go to the carried norm
+        // (in independent partial sums: only their total matters).
+        double removed0 = apq * apq, removed1 = A(q, p) * A(q, p), removed2 = 0.0, removed3 = 0.0;
+        double added0 = 0.0, added1 = 0.0;
+        for (idx i = 0; i < nn; ++i) {
+            if (i == p || i == q) continue;
+            const double aip = A(i, p), aiq = A(i, q), api = A(p, i), aqi = A(q, i);
+            removed0 += aip * aip;
+            removed1 += api * api;
+            removed2 += aiq * aiq;
+            removed3 += aqi * aqi;
+            const double np = aiq * s + aip * c;
+            const double nq = aiq * c + (-aip) * s;
+            A(i, p) = np;
+            A(p, i) = np;
+            A(i, q) = nq;
+            A(q, i) = nq;
+            added0 += np * np;
+            added1 += nq * nq;
+            if (i < q) maxima.touched(i, p, q, np, nq);
+        }
+        const double cc = c * c, ss = s * s;
+        A(p, p) = ss * aqq + (cc * app + 2.0 * apq * c * s);
+        A(q, q) = cc * aqq + (ss * app - 2.0 * apq * c * s);
+        const double npq = (cc - ss) * apq + (aqq - app) * c * s;
+        A(p, q) = npq;
+        A(q, p) = npq;
+        maxima.refresh(p);
+        if (q + 1 < nn) maxima.refresh(q);
+        const double removed = (removed0 + removed1) + (removed2 + removed3);
+        const double added = 2.0 * ((added0 + added1) + npq * npq);
+
+        // V = V G: column p becomes c V(:, p) + s V(:, q), column q becomes
+        // -s V(:, p) + c V(:, q), each sum in the order of the product.
+        rotate_columns(v + p * nn, v + q * nn, nn, c, s);
+        ++count;
+
+        norm.update(removed, added);
+        more = norm.decide(tol);
+    } while (more && count < limit);
+    *rotations = count;
+    return more ? StatusNotConverged : StatusOk;
+}
+
+tv_long TV_STD Eigen(double* a, double* b, tv_long n, double tol, tv_long* rotations) noexcept {
+    if (n <= 0) return StatusOk;
+    const tv_long cells = tv::internal::square_cells(n);
+    if (cells < 0) return StatusNoMemory;
+    tv::internal::work_buffer<double> w1(cells), w2(cells);
+    if (!w1.ok() || !w2.ok()) return StatusNoMemory;
+
+    tv_long status = Choleski(b, w1.data(), n);  // W1 = L, B = L L'
+    if (status != StatusOk) return status;
+    ArrayToArray(w1.data(), b, cells);  // B keeps L
+    status = InverseMatrix(w1.data(), w2.data(), n);  // W2 = L^-1
+    if (status != StatusOk) return status;
+    MatrixMultiplyMatrix(w2.data(), a, w1.data(), n, n, n);   // W1 = L^-1 A
+    MatrixMultiplyMatrixT(w1.data(), w2.data(), a, n, n, n);  // A = L^-1 A L^-T
+    MatrixT(b, w2.data(), n, n);                              // W2 = L'
+    tv_long count = 0;
+    status = Jacobi(a, n, tol, &count, b);  // B = Y, the eigenvectors of H
+    if (status != StatusOk) return status;
+    *rotations = count;
+    return Gauss(w2.data(), b, n, n, tol);  // B = X with L' X = Y
+}

@@ -1,0 +1,27 @@
+// Element counts of the working matrices of the decompositions.
+//
+// The library's sizes are 32-bit: a matrix of more than 2^31 - 1 elements is
+// outside every routine's domain, and the products and copies that the
+// decompositions call take 32-bit counts.  These helpers form the count in
+// 64-bit arithmetic and report such a size as -1, which the routines turn
+// into StatusNoMemory before they touch any array.
+#ifndef TAVREL_MATRIX_SIZES_HPP
+#define TAVREL_MATRIX_SIZES_HPP
+
+#include <cstdint>
+
+#include "tavrel.h"
+
+namespace tv::internal {
+
+// rows * cols, or -1 when it does not fit in a 32-bit count.
+inline tv_long matrix_cells(tv_long rows, tv_long cols) noexcept {
+    const long long c = static_cast<long long>(rows) * static_cast<long long>(cols);
+    return c > INT32_MAX ? tv_long{-1} : static_cast<tv_long>(c);
+}
+
+inline tv_long square_cells(tv_long n) noexcept { return matrix_cells(n, n); }
+
+}  // namespace tv::internal
+
+#endif
