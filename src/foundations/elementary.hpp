@@ -23,6 +23,8 @@ double log10(double x) noexcept;
 double pow(double x, double y) noexcept;
 double sin(double x) noexcept;
 double cos(double x) noexcept;
+// atan for every double: NaN gives NaN, +-infinity gives +-pi/2.
+double atan(double x) noexcept;
 
 }  // namespace tv::internal
 
