@@ -1,4 +1,4 @@
-// The library's own elementary functions: exp, log, log10, pow, sin and cos.
+// The library's own elementary functions: exp, log, log10, pow, sin, cos and atan.
 //
 // The C runtimes of the three builds (glibc, and the mingw-w64 runtime of
 // each DLL) round these functions differently in the last bit for some
