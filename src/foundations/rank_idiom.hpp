@@ -38,8 +38,10 @@ enum class rank_scores {
 class pooled_ranks {
 public:
     // Room for `total` pooled observations.
+    // A pool is sorted with a 32-bit count, so a larger one is refused (ok()
+    // is false) without asking for storage.
     explicit pooled_ranks(long long total) noexcept
-        : values_(total), perm_(total), scores_(total), capacity_(total) {}
+        : values_(checked(total)), perm_(checked(total)), scores_(checked(total)), capacity_(total) {}
     pooled_ranks(const pooled_ranks&) = delete;
     pooled_ranks& operator=(const pooled_ranks&) = delete;
 
@@ -106,6 +108,8 @@ public:
     long long size() const noexcept { return size_; }
 
 private:
+    static long long checked(long long total) noexcept { return total <= 0x7fffffffLL ? total : -1; }
+
     work_buffer<double> values_;
     work_buffer<tv_long> perm_;
     work_buffer<double> scores_;

@@ -1,0 +1,21 @@
+// 32-bit signed products and sums that wrap as two's complement arithmetic,
+// for the sizes that the library's callers form in 32 bits (n*n, m*n, t^3 - t),
+// without the undefined behaviour of signed overflow in C++.
+#ifndef TAVREL_INT32_ARITH_HPP
+#define TAVREL_INT32_ARITH_HPP
+
+#include <cstdint>
+
+namespace tv::internal {
+
+constexpr std::int32_t mul32(std::int32_t a, std::int32_t b) noexcept {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
+}
+
+constexpr std::int32_t add32(std::int32_t a, std::int32_t b) noexcept {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+}  // namespace tv::internal
+
+#endif

@@ -1,0 +1,55 @@
+// A table of ln(i!) for i = 0..top, for the routines that weigh many tables
+// or splits by factorials.
+//
+// Entry i is the running sum ln(1) + ln(2) + ... + ln(i) from 0.0, the same
+// additions in the same order as a fresh LogFactorial(i) or LogFactorialD(i),
+// so every entry has their bits while the whole table costs top logarithms
+// instead of top^2 / 2.
+//
+//     tv::internal::log_factorial_table lf(top);
+//     if (!lf.ok()) return ...;        // storage not obtained, or top < 0
+//     lf[i];                           // ln(i!), 0 <= i <= top
+//     lf.of_floor(x);                  // LogFactorialD(x) for 0 <= x <= top + 1
+#ifndef TAVREL_LOG_FACTORIAL_TABLE_HPP
+#define TAVREL_LOG_FACTORIAL_TABLE_HPP
+
+#include "foundations/work_buffer.hpp"
+
+#include <cmath>
+#include <cstddef>
+
+namespace tv::internal {
+
+class log_factorial_table {
+public:
+    // Entries 0..top.  A negative top gives a failed, empty table.
+    explicit log_factorial_table(long long top) noexcept : lf_(top < 0 ? -1 : top + 1) {
+        if (!lf_.ok()) return;
+        double sum = 0.0;
+        lf_[0] = sum;
+        for (long long i = 1; i <= top; ++i) {
+            sum = sum + std::log(static_cast<double>(i));
+            lf_[static_cast<std::size_t>(i)] = sum;
+        }
+    }
+
+    bool ok() const noexcept { return lf_.ok() && lf_.size() > 0; }
+    const double* data() const noexcept { return lf_.data(); }
+    long long top() const noexcept { return static_cast<long long>(lf_.size()) - 1; }
+
+    double operator[](long long i) const noexcept { return lf_[static_cast<std::size_t>(i)]; }
+
+    // ln(floor(x)!) for a double x with 0 <= floor(x) <= top, 0 for x < 1:
+    // the value of LogFactorialD(x).
+    double of_floor(double x) const noexcept {
+        if (!(x >= 1.0)) return 0.0;
+        return lf_[static_cast<std::size_t>(std::floor(x))];
+    }
+
+private:
+    work_buffer<double> lf_;
+};
+
+}  // namespace tv::internal
+
+#endif

@@ -1,0 +1,109 @@
+// Exact tests of a 2x2 table whose columns (a, c) and (b, d) are two samples
+// and whose first row counts successes: Fisher's conditional test, which
+// walks every table with the observed margins, and Barnard's unconditional
+// test, which sums the binomial probabilities of the tables with a larger
+// Wald statistic at the nuisance success probability that maximises the sum.
+//
+// Method: the cells are floored to integers for the enumeration; the table
+// probabilities are exp of sums of ln-factorials taken from one table of
+// running sums, whose entries have the bits of LogFactorial (see
+// log_factorial_table.hpp).  Fisher's tails add the visited tables in the
+// order of the two walks, so the comparisons with the observed probability
+// and the rounding of the sums are those of the written algorithm.  The cross
+// products that classify a table are formed in 64-bit integers, which agree
+// with 32-bit products wherever those do not overflow.
+//
+// Our choices outside the domain (negative, NaN or infinite cells, or a
+// table of more than kLargestExactTotal counts, whose enumeration and
+// factorial table would no longer be prompt): FisherTest returns the Wald
+// statistic and writes NaN to both sums; NaN is also written when the
+// factorial table cannot be obtained.  FisherProbability returns NaN for a
+// negative cell index; it reads lf at the four indices the caller gives.
+#include "tavrel.h"
+
+#include "foundations/log_factorial_table.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+using std::int64_t;
+using tv::internal::log_factorial_table;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The largest total count that the exact table tests enumerate: 2^24.
+constexpr double kLargestExactTotal = 16777216.0;
+
+// exp(lsum - lf[i1] - lf[i2] - lf[i3] - lf[i4]), subtracted in that order.
+double table_probability(double lsum, int64_t i1, int64_t i2, int64_t i3, int64_t i4, const double* lf) noexcept {
+    return std::exp(lsum - lf[i1] - lf[i2] - lf[i3] - lf[i4]);
+}
+
+// Every cell non-negative and finite, and the total within the enumerated range.
+bool table_in_domain(double a, double b, double c, double d) noexcept {
+    if (!(a >= 0.0 && b >= 0.0 && c >= 0.0 && d >= 0.0)) return false;
+    return a + b + c + d <= kLargestExactTotal;
+}
+
+int64_t floor_count(double x) noexcept { return static_cast<int64_t>(std::floor(x)); }
+
+}  // namespace
+
+double TV_STD FisherProbability(double lsum, tv_long i1, tv_long i2, tv_long i3, tv_long i4,
+                                const double* lf) noexcept {
+    if (i1 < 0 || i2 < 0 || i3 < 0 || i4 < 0) return kNaN;
+    return table_probability(lsum, i1, i2, i3, i4, lf);
+}
+
+double TV_STD FisherTest(double a, double b, double c, double d, double* pneg, double* ppos) noexcept {
+    const double w = Wald(a, b, c, d);
+    if (!table_in_domain(a, b, c, d)) {
+        *pneg = kNaN;
+        *ppos = kNaN;
+        return w;
+    }
+    int64_t ia = floor_count(a), ib = floor_count(b), ic = floor_count(c), id = floor_count(d);
+    const double n = a + b + c + d;
+
+    // One table serves both the floored cells and the ln-factorials of the
+    // unfloored margins, which LogFactorialD would take at their floors.
+    const int64_t top = std::max({floor_count(n), ia + ic, ib + id});
+    const log_factorial_table lf(top);
+    if (!lf.ok()) {
+        *pneg = kNaN;
+        *ppos = kNaN;
+        return w;
+    }
+    const double lsum =
+        lf.of_floor(a + b) + lf.of_floor(c + d) + lf.of_floor(a + c) + lf.of_floor(b + d) - lf.of_floor(n);
+
+    const double p0 = table_probability(lsum, ia, ib, ic, id, lf.data());
+    double neg = 0.0, pos = 0.0;
+    if (a * d - b * c < 0.0) neg = p0;
+    else pos = p0;
+
+    // Only tables strictly less probable than the observed one enter a tail.
+    auto visit = [&](int64_t ca, int64_t cb, int64_t cc, int64_t cd) {
+        const double p = table_probability(lsum, ca, cb, cc, cd, lf.data());
+        if (!(p < p0)) return;
+        if (ca * cd < cb * cc) neg += p;
+        else pos += p;
+    };
+    {
+        int64_t ca = ia, cb = ib, cc = ic, cd = id;
+        const int64_t steps = std::min(ib, ic);
+        for (int64_t s = 0; s < steps; ++s) visit(++ca, --cb, --cc, ++cd);
+    }
+    {
+        int64_t ca = ia, cb = ib, cc = ic, cd = id;
+        const int64_t steps = std::min(ia, id);
+        for (int64_t s = 0; s < steps; ++s) visit(--ca, ++cb, ++cc, --cd);
+    }
+    *pneg = neg;
+    *ppos = pos;
+    return w;
+}

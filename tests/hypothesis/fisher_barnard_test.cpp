@@ -1,0 +1,193 @@
+// Fisher's and Barnard's exact tests of a 2x2 table and their table
+// probabilities.
+#include "support/check.hpp"
+#include "tavrel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace {
+
+using tvtest::exact;
+using tvtest::kInf;
+using tvtest::kNaN;
+using tvtest::rel;
+using tvtest::ulps;
+using tvtest::within;
+
+// The table probabilities are exp of differences of ln-factorial sums of up
+// to ln(1000!) ~ 5912, so they carry a relative error of a few 1e-13.
+constexpr double kTableProbabilityRel = 1e-11;
+
+struct FisherSums {
+    double statistic, neg, pos;
+};
+
+FisherSums fisher(double a, double b, double c, double d) {
+    FisherSums r{};
+    r.neg = -7.0;
+    r.pos = -7.0;
+    r.statistic = FisherTest(a, b, c, d, &r.neg, &r.pos);
+    return r;
+}
+
+// The written algorithm, kept literally: a fresh LogFactorial for every entry
+// of the table, LogFactorialD of the unfloored margins, 32-bit cross products.
+FisherSums literal_fisher(double a, double b, double c, double d) {
+    tv_long ia = static_cast<tv_long>(std::floor(a)), ib = static_cast<tv_long>(std::floor(b));
+    tv_long ic = static_cast<tv_long>(std::floor(c)), id = static_cast<tv_long>(std::floor(d));
+    const tv_long k = std::max(ia + ic, ib + id);
+    std::vector<double> lf(static_cast<std::size_t>(k) + 1);
+    for (tv_long i = 0; i <= k; ++i) lf[static_cast<std::size_t>(i)] = LogFactorial(i);
+    const double lsum = LogFactorialD(a + b) + LogFactorialD(c + d) + LogFactorialD(a + c) + LogFactorialD(b + d) -
+                        LogFactorialD(a + b + c + d);
+    auto prob = [&](tv_long i1, tv_long i2, tv_long i3, tv_long i4) {
+        return std::exp(lsum - lf[static_cast<std::size_t>(i1)] - lf[static_cast<std::size_t>(i2)] -
+                        lf[static_cast<std::size_t>(i3)] - lf[static_cast<std::size_t>(i4)]);
+    };
+    const double p0 = prob(ia, ib, ic, id);
+    FisherSums r{Wald(a, b, c, d), 0.0, 0.0};
+    if (a * d - b * c < 0.0) r.neg = p0;
+    else r.pos = p0;
+    const tv_long ia0 = ia, ib0 = ib, ic0 = ic, id0 = id;
+    for (tv_long s = 0, steps = std::min(ib0, ic0); s < steps; ++s) {
+        ++ia, --ib, --ic, ++id;
+        const double p = prob(ia, ib, ic, id);
+        if (p < p0) (ia * id < ib * ic ? r.neg : r.pos) += p;
+    }
+    ia = ia0, ib = ib0, ic = ic0, id = id0;
+    for (tv_long s = 0, steps = std::min(ia0, id0); s < steps; ++s) {
+        --ia, ++ib, ++ic, --id;
+        const double p = prob(ia, ib, ic, id);
+        if (p < p0) (ia * id < ib * ic ? r.neg : r.pos) += p;
+    }
+    return r;
+}
+
+void expect_same_bits(const FisherSums& got, const FisherSums& want, double a, double b, double c, double d) {
+    EXPECT_BITS(got.statistic, want.statistic) << a << " " << b << " " << c << " " << d;
+    EXPECT_BITS(got.neg, want.neg) << a << " " << b << " " << c << " " << d;
+    EXPECT_BITS(got.pos, want.pos) << a << " " << b << " " << c << " " << d;
+}
+
+// ---- FisherTest ----
+
+TEST(FisherTest, TailsMatchR) {
+    // R: m <- matrix(c(a, c, b, d), 2); fisher.test(m)$p.value and
+    //    fisher.test(m, alternative = "greater" / "less")$p.value.
+    // No other table of these margins is as probable as the observed one
+    // (equal row or equal column totals would make the mirror table exactly as
+    // probable; R counts it, FisherTest leaves it out), so pneg + ppos is R's
+    // two-sided value; the observed table lies beyond the
+    // mode on its side, so that side's sum is R's one-sided value.
+    struct Row {
+        double a, b, c, d, two_sided, one_sided;
+    };
+    const Row rows[] = {
+        {10, 2, 3, 15, 0.00053672411914343593, 0.00046518094336290585},     // greater
+        {7, 12, 0, 5, 0.27206851119894587, 0.14558629776021079},            // greater
+        {2, 8, 9, 2, 0.0089221923587248751, 0.0073316776103153902},         // less
+        {20, 15, 12, 30, 0.019584746276802182, 0.010503266141567845},       // greater
+        {1, 0, 0, 9, 0.10000000000000003, 0.099999999999999978},            // greater
+        {12, 5, 3, 18, 0.00069646955075208707, 0.00056519255629377976},     // greater
+        {45, 55, 60, 41, 0.048385008485612599, 0.028373726308840417},       // less
+        {150, 351, 260, 239, 1.1984101178956408e-12, 6.5176945485064623e-13},  // less, N = 1000
+    };
+    for (const Row& r : rows) {
+        const FisherSums f = fisher(r.a, r.b, r.c, r.d);
+        const bool positive = r.a * r.d - r.b * r.c >= 0.0;
+        EXPECT_TRUE(within(f.neg + f.pos, r.two_sided, rel(kTableProbabilityRel))) << r.a << " " << r.b;
+        EXPECT_TRUE(within(positive ? f.pos : f.neg, r.one_sided, rel(kTableProbabilityRel))) << r.a << " " << r.b;
+        EXPECT_BITS(f.statistic, Wald(r.a, r.b, r.c, r.d));
+    }
+}
+
+TEST(FisherTest, EquallyProbableTablesEnterNeitherSum) {
+    // (1, 2, 2, 1): the observed table (ad < bc) has 9/20 and goes to pneg; its
+    // mirror (2, 1, 1, 2) is as probable and left out; (0, 3, 3, 0) adds 1/20
+    // to pneg, (3, 0, 0, 3) 1/20 to ppos.
+    FisherSums f = fisher(1, 2, 2, 1);
+    EXPECT_TRUE(within(f.neg, 0.5, ulps(4)));
+    EXPECT_TRUE(within(f.pos, 0.05, ulps(4)));
+    // (3, 0, 0, 3): the observed table alone, on the positive side; its
+    // mirror (0, 3, 3, 0) is as probable and left out.
+    f = fisher(3, 0, 0, 3);
+    EXPECT_TRUE(within(f.pos, 0.05, ulps(4)));
+    EXPECT_BITS(f.neg, 0.0);
+    EXPECT_TRUE(within(f.statistic, std::sqrt(6.0), ulps(2)));
+}
+
+TEST(FisherTest, DegenerateTablesGiveTheirValuesOrOurGuard) {
+    // pneg, ppos and the statistic for tables at the edge of the domain.  The
+    // probability of the only table with a zero margin is 1 up to the
+    // rounding of the ln-factorial sums.
+    struct Row {
+        const char* what;
+        double a, b, c, d;
+        double neg, pos, statistic;
+    };
+    const double w_neg = Wald(-1, 2, 3, 4);
+    const Row rows[] = {
+        {"all zero", 0, 0, 0, 0, 0.0, 1.0, 0.0},
+        {"zero column", 5, 0, 3, 0, 0.0, 1.0, 0.0},
+        {"zero row", 0, 0, 3, 4, 0.0, 1.0, 0.0},
+        {"one count", 0, 1, 0, 0, 0.0, 1.0, 0.0},
+        {"negative cell", -1, 2, 3, 4, kNaN, kNaN, w_neg},
+        {"NaN cell", 1, kNaN, 3, 4, kNaN, kNaN, kNaN},
+        {"infinite cell", 1, 2, kInf, 4, kNaN, kNaN, kNaN},
+        {"total above 2^24", 8388608, 8388608, 1, 0, kNaN, kNaN, Wald(8388608, 8388608, 1, 0)},
+        {"a cell above 2^31", 3e9, 1, 1, 1, kNaN, kNaN, Wald(3e9, 1, 1, 1)},
+    };
+    for (const Row& r : rows) {
+        const FisherSums f = fisher(r.a, r.b, r.c, r.d);
+        EXPECT_TRUE(within(f.neg, r.neg, ulps(4))) << r.what;
+        EXPECT_TRUE(within(f.pos, r.pos, ulps(4))) << r.what;
+        EXPECT_TRUE(within(f.statistic, r.statistic, exact())) << r.what;
+    }
+}
+
+TEST(FisherTest, LargestTotalIsStillEnumerated) {
+    // 2^24 counts: the table of ln-factorials has 2^24 + 1 entries; the two
+    // walks visit 4097 tables.  The sums stay probabilities.
+    const FisherSums f = fisher(4096, 8384512, 0, 8388608);
+    EXPECT_FALSE(std::isnan(f.pos));
+    EXPECT_GE(f.pos, 0.0);
+    EXPECT_LE(f.neg + f.pos, 1.0 + 1e-9);
+}
+
+TEST(FisherTest, SameBitsAsTheWrittenAlgorithm) {
+    // Every table with cells 0..6, then random tables with larger and with
+    // fractional cells (floored for the enumeration, unfloored in the margins).
+    for (int a = 0; a <= 6; ++a)
+        for (int b = 0; b <= 6; ++b)
+            for (int c = 0; c <= 6; ++c)
+                for (int d = 0; d <= 6; ++d)
+                    expect_same_bits(fisher(a, b, c, d), literal_fisher(a, b, c, d), a, b, c, d);
+    std::mt19937 gen(20270101);
+    std::uniform_int_distribution<int> cell(0, 300);
+    std::uniform_int_distribution<int> quarter(0, 3);
+    for (int t = 0; t < 300; ++t) {
+        double v[4];
+        for (double& x : v) x = cell(gen) + (t % 3 == 0 ? 0.25 * quarter(gen) : 0.0);
+        expect_same_bits(fisher(v[0], v[1], v[2], v[3]), literal_fisher(v[0], v[1], v[2], v[3]), v[0], v[1], v[2],
+                         v[3]);
+    }
+}
+
+// ---- FisherProbability ----
+
+TEST(FisherProbability, HypergeometricPointProbability) {
+    // (2, 1, 1, 2): 3! 3! 3! 3! / (6! 2! 1! 1! 2!) = 9/20.
+    const double lf[] = {0.0, LogFactorial(static_cast<tv_long>(1)), LogFactorial(static_cast<tv_long>(2)),
+                         LogFactorial(static_cast<tv_long>(3))};
+    const double lsum = 4.0 * lf[3] - LogFactorial(static_cast<tv_long>(6));
+    EXPECT_BITS(FisherProbability(lsum, 2, 1, 1, 2, lf), std::exp(lsum - lf[2] - lf[1] - lf[1] - lf[2]));
+    EXPECT_TRUE(within(FisherProbability(lsum, 2, 1, 1, 2, lf), 0.45, ulps(4)));
+    // A negative index would read before the table: NaN instead.
+    EXPECT_TRUE(std::isnan(FisherProbability(lsum, 2, -1, 1, 2, lf)));
+}
+
+}  // namespace
