@@ -21,7 +21,7 @@
 // working storage is therefore two arrays of n (the column maxima), not a
 // copy of A and a product matrix.
 //
-// Angles use the library's own arctan, sine and cosine (trig.hpp), so the
+// Angles use the library's own atan, sin and cos (elementary.hpp), so the
 // three builds agree to the last bit.
 //
 // Rotation limit (ours): at most max(1000, 30 n(n-1)/2) rotations, at most
@@ -36,8 +36,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "foundations/elementary.hpp"
 #include "foundations/matrix_sizes.hpp"
-#include "foundations/trig.hpp"
 #include "foundations/work_buffer.hpp"
 
 namespace {
@@ -252,12 +252,12 @@ tv_long TV_STD Jacobi(double* a, tv_long n, double tol, tv_long* rotations, doub
         const double app = A(p, p), aqq = A(q, q), apq = A(p, q);
         double theta;
         if (app != aqq) {
-            theta = tv::internal::arctan((apq / (app - aqq)) * 2.0) / 2.0;
+            theta = tv::internal::atan((apq / (app - aqq)) * 2.0) / 2.0;
         } else {
             theta = apq > 0.0 ? kQuarterPi : -kQuarterPi;
         }
-        const double s = tv::internal::sin_quarter_pi(theta);
-        const double c = tv::internal::cos_quarter_pi(theta);
+        const double s = tv::internal::sin(theta);
+        const double c = tv::internal::cos(theta);
 
         // Rows and columns p and q from their old values; the squares of the
         // off-diagonal elements replaced and written go to the carried norm

@@ -503,4 +503,56 @@ double cos(double x) noexcept {
     }
 }
 
+// atan: reduction to |x| <= 7/16 about 0, 0.5, 1, 1.5 or infinity with the
+// two-part values of atan there, then an odd polynomial in x^2 split into
+// even and odd terms.
+double atan(double x) noexcept {
+    static constexpr double hi[] = {4.63647609000806093515e-01, 7.85398163397448278999e-01,
+                                9.82793723247329054082e-01, 1.57079632679489655800e+00};
+    static constexpr double lo[] = {2.26987774529616870924e-17, 3.06161699786838301793e-17,
+                                1.39033110312309984516e-17, 6.12323399573676603587e-17};
+    static constexpr double t[] = {3.33333333333329318027e-01,  -1.99999999998764832476e-01,
+                               1.42857142725034663711e-01,  -1.11111104054623557880e-01,
+                               9.09088713343650656196e-02,  -7.69187620504482999495e-02,
+                               6.66107313738753120669e-02,  -5.83357013379057348645e-02,
+                               4.97687799461593236017e-02,  -3.65315727442169155270e-02,
+                               1.62858201153657823623e-02};
+    const std::uint32_t hx = static_cast<std::uint32_t>(high_word(x));
+    const std::uint32_t ix = hx & 0x7fffffffu;
+    const bool negative = (hx >> 31) != 0;
+    if (ix >= 0x44100000u) {  // |x| >= 2^66, infinity or NaN
+        if (x != x) return x + x;
+        return negative ? -(hi[3] + lo[3]) : hi[3] + lo[3];
+    }
+    int id;
+    if (ix < 0x3fdc0000u) {          // |x| < 0.4375
+        if (ix < 0x3e400000u) return x;  // |x| < 2^-27: atan(x) rounds to x
+        id = -1;
+    } else {
+        x = negative ? -x : x;
+        if (ix < 0x3ff30000u) {      // |x| < 1.1875
+            if (ix < 0x3fe60000u) {  // 7/16 <= |x| < 11/16
+                id = 0;
+                x = (2.0 * x - 1.0) / (2.0 + x);
+            } else {                 // 11/16 <= |x| < 19/16
+                id = 1;
+                x = (x - 1.0) / (x + 1.0);
+            }
+        } else if (ix < 0x40038000u) {  // |x| < 2.4375
+            id = 2;
+            x = (x - 1.5) / (1.0 + 1.5 * x);
+        } else {                     // 2.4375 <= |x| < 2^66
+            id = 3;
+            x = -1.0 / x;
+        }
+    }
+    const double z = x * x;
+    const double w = z * z;
+    const double s1 = z * (t[0] + w * (t[2] + w * (t[4] + w * (t[6] + w * (t[8] + w * t[10])))));
+    const double s2 = w * (t[1] + w * (t[3] + w * (t[5] + w * (t[7] + w * t[9]))));
+    if (id < 0) return x - x * (s1 + s2);
+    const double r = hi[id] - ((x * (s1 + s2) - lo[id]) - x);
+    return negative ? -r : r;
+}
+
 }  // namespace tv::internal

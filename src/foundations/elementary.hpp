@@ -1,4 +1,4 @@
-// The library's own elementary functions: exp, log, log10, pow, sin and cos.
+// The library's own elementary functions: exp, log, log10, pow, sin, cos and atan.
 //
 // The C runtimes of the three builds (glibc, and the mingw-w64 runtime of
 // each DLL) round these functions differently in the last bit for some
@@ -23,6 +23,8 @@ double log10(double x) noexcept;
 double pow(double x, double y) noexcept;
 double sin(double x) noexcept;
 double cos(double x) noexcept;
+// atan for every double: NaN gives NaN, +-infinity gives +-pi/2.
+double atan(double x) noexcept;
 
 }  // namespace tv::internal
 

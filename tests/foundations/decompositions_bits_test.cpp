@@ -2,7 +2,7 @@
 // 64-bit digest of their bit patterns.  The digests are recorded from the
 // native build; the same test passes in tavrel64 and tavrel32 only if the
 // three builds agree to the last bit (angles included: Jacobi uses the
-// library's own arctangent, sine and cosine).
+// library's own atan, sin and cos).
 #include "foundations/linear_algebra_support.hpp"
 #include "support/check.hpp"
 #include "tavrel.h"

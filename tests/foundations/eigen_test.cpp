@@ -2,8 +2,8 @@
 // (copy of A, V G as a full product, the whole triangle searched, the norm
 // evaluated after every step) against the library's O(n) step bit for bit,
 // the rotation limit, the failure paths of Eigen, and R's eigen().
+#include "foundations/elementary.hpp"
 #include "foundations/linear_algebra_support.hpp"
-#include "foundations/trig.hpp"
 #include "support/check.hpp"
 #include "tavrel.h"
 
@@ -53,9 +53,9 @@ tv_long jacobi_literal(double* a, int n, double tol, tv_long* rotations, double*
             }
         }
         const double app = A(p, p), aqq = A(q, q), apq = A(p, q);
-        const double theta = app != aqq ? tv::internal::arctan((apq / (app - aqq)) * 2) / 2
+        const double theta = app != aqq ? tv::internal::atan((apq / (app - aqq)) * 2) / 2
                                         : (apq > 0 ? kQuarterPi : -kQuarterPi);
-        const double s = tv::internal::sin_quarter_pi(theta), c = tv::internal::cos_quarter_pi(theta);
+        const double s = tv::internal::sin(theta), c = tv::internal::cos(theta);
         copy.assign(a, a + n * n);
         for (int i = 0; i < n; ++i) {
             if (i == p || i == q) continue;
@@ -132,7 +132,7 @@ TEST(Jacobi, TwoByTwoCases) {
         EXPECT_EQ(r.rotations, 1);
         const double id[] = {1, 0, 0, 1};
         for (int q = 0; q < 4; ++q) EXPECT_TRUE(tvtest::within(r.a[q], id[q], tvtest::abs_tol(4e-16))) << q;
-        const double s = tv::internal::sin_quarter_pi(-kQuarterPi), c = tv::internal::cos_quarter_pi(-kQuarterPi);
+        const double s = tv::internal::sin(-kQuarterPi), c = tv::internal::cos(-kQuarterPi);
         const double v[] = {c, s, -s, c};  // V = G: G(q, p) = s, G(p, q) = -s
         for (int q = 0; q < 4; ++q) EXPECT_BITS(r.v[q], v[q]);
         EXPECT_LT(s, 0.0);
@@ -189,7 +189,7 @@ TEST(Jacobi, BitIdenticalToTheTextbookStep) {
         // pi/4 since A(2, 2) = A(3, 3)) makes A(2, 0) = s + c, equal to the
         // unchanged A(4, 0); the next pivot is the first of the two, row 2.
         SCOPED_TRACE("tie made by a rotation");
-        const double s = tv::internal::sin_quarter_pi(kQuarterPi), c = tv::internal::cos_quarter_pi(kQuarterPi);
+        const double s = tv::internal::sin(kQuarterPi), c = tv::internal::cos(kQuarterPi);
         const double t = 1.0 * s + 1.0 * c;
         const auto a = by_rows(5, 5, {3, 0.01, 1, 1, t,  0.01, 2.5, 0.01, 0.02, 0.03,  1, 0.01, 2, 5, 0.1,
                                       1, 0.02, 5, 2, 0.2,  t, 0.03, 0.1, 0.2, 4});

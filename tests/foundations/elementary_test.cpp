@@ -171,4 +171,61 @@ TEST(Elementary, SameBitsInEveryBuild) {
     EXPECT_EQ(h, 0x6fd63c15da7843e9ULL) << std::hex << "digest 0x" << h;
 }
 
+// Rscript -e 'x <- c(-1e300, -3, -2.4375, -1.5, -1.1875, -1, -0.6875, -0.4375, -1e-9, 0, 1e-20,
+//   0.3, 0.5, 0.9, 2, 10, 1e8, Inf); cat(sprintf("{%.17g, %.17g},", x, atan(x)), sep="\n")'
+// The arguments cover each reduction interval and its end points.
+TEST(Elementary, AtanAgreesWithR) {
+    const double rows[][2] = {
+        {-1.0000000000000001e+300, -1.5707963267948966}, {-3, -1.2490457723982544},
+        {-2.4375, -1.1814796049617557}, {-1.5, -0.98279372324732905}, {-1.1875, -0.87090345707565298},
+        {-1, -0.78539816339744828}, {-0.6875, -0.60228734613496415}, {-0.4375, -0.41241044159738732},
+        {-1.0000000000000001e-09, -1.0000000000000001e-09}, {0, 0}, {9.9999999999999995e-21, 9.9999999999999995e-21},
+        {0.29999999999999999, 0.2914567944778671}, {0.5, 0.46364760900080609}, {0.90000000000000002, 0.73281510178650655},
+        {2, 1.1071487177940904}, {10, 1.4711276743037347}, {100000000, 1.5707963167948966}, {kInf, 1.5707963267948966},
+    };
+    for (const auto& r : rows) EXPECT_TRUE(within(el::atan(r[0]), r[1], ulps(1))) << r[0];
+    EXPECT_BITS(el::atan(-0.0), -0.0);
+    EXPECT_BITS(el::atan(-kInf), -1.5707963267948966);
+    EXPECT_TRUE(std::isnan(el::atan(kNaN)));
+}
+
+// Rscript -e 't <- c(-0.7853981633974483, -0.6, -0.3, -0.29, -1e-5, 1e-10, 0.1, 0.2999, 0.5, 0.78,
+//   0.7853981633974483); cat(sprintf("{%.17g, %.17g, %.17g},", t, sin(t), cos(t)), sep="\n")'
+TEST(Elementary, SineAndCosineUpToAQuarterPiAgreeWithR) {
+    const double rows[][3] = {
+        {-0.78539816339744828, -0.70710678118654746, 0.70710678118654757},
+        {-0.59999999999999998, -0.56464247339503537, 0.82533561490967833},
+        {-0.29999999999999999, -0.29552020666133955, 0.95533648912560598},
+        {-0.28999999999999998, -0.28595222510483553, 0.95824387551269719},
+        {-1.0000000000000001e-05, -9.9999999998333335e-06, 0.99999999995},
+        {1e-10, 1e-10, 1},
+        {0.10000000000000001, 0.099833416646828155, 0.99500416527802582},
+        {0.2999, 0.29542467153498519, 0.95536603636954043},
+        {0.5, 0.47942553860420301, 0.87758256189037276},
+        {0.78000000000000003, 0.70327941920041015, 0.7109135380122773},
+        {0.78539816339744828, 0.70710678118654746, 0.70710678118654757},
+    };
+    for (const auto& r : rows) {
+        EXPECT_TRUE(within(el::sin(r[0]), r[1], ulps(1))) << r[0];
+        EXPECT_TRUE(within(el::cos(r[0]), r[2], ulps(1))) << r[0];
+    }
+    EXPECT_BITS(el::sin(-0.0), -0.0);
+    EXPECT_BITS(el::cos(-0.0), 1.0);
+    EXPECT_TRUE(std::isnan(el::sin(kNaN)));
+    EXPECT_TRUE(std::isnan(el::cos(kNaN)));
+}
+
+// atan over a grid of every magnitude, reduced to one digest of its bits
+// (recorded from the native build; the DLL builds must give the same).
+TEST(Elementary, AtanSameBitsInEveryBuild) {
+    Stream s(11);
+    std::uint64_t h = 1469598103934665603ULL;
+    for (int i = 0; i < 20000; ++i) {
+        const double x = s.uniform(-1.0, 1.0) * el::pow(10.0, s.uniform(-12.0, 12.0));
+        h ^= bits(el::atan(x));
+        h *= 1099511628211ULL;
+    }
+    EXPECT_EQ(h, 0xa035a357f185a081ULL) << std::hex << "digest 0x" << h;
+}
+
 }  // namespace
