@@ -15,6 +15,7 @@
 #include "tavrel.h"
 
 #include "foundations/matrix_kernels.hpp"
+#include "foundations/matrix_sizes.hpp"
 
 #include <cmath>
 #include <cstdint>
@@ -23,9 +24,7 @@
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr long long kMaxCount = 2147483647LL;
-
-bool fits(long long a, long long b) noexcept { return a * b <= kMaxCount; }
+bool fits(long long a, long long b) noexcept { return tv::internal::fits_32bit(a * b); }
 
 // The three products share one guard: nothing is written for an empty result
 // or for sizes beyond the 32-bit range.

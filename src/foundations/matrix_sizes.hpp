@@ -1,4 +1,5 @@
-// Element counts of the working matrices of the decompositions.
+// Element counts of matrices and working matrices, checked against the
+// library's 32-bit sizes.
 //
 // The library's sizes are 32-bit: a matrix of more than 2^31 - 1 elements is
 // outside every routine's domain, and the products and copies that the
@@ -14,10 +15,13 @@
 
 namespace tv::internal {
 
+// Whether an element count formed in 64 bits can be held in a 32-bit count.
+inline bool fits_32bit(long long count) noexcept { return count <= INT32_MAX; }
+
 // rows * cols, or -1 when it does not fit in a 32-bit count.
 inline tv_long matrix_cells(tv_long rows, tv_long cols) noexcept {
     const long long c = static_cast<long long>(rows) * static_cast<long long>(cols);
-    return c > INT32_MAX ? tv_long{-1} : static_cast<tv_long>(c);
+    return fits_32bit(c) ? static_cast<tv_long>(c) : tv_long{-1};
 }
 
 inline tv_long square_cells(tv_long n) noexcept { return matrix_cells(n, n); }

@@ -27,6 +27,7 @@
 #include "tavrel.h"
 
 #include "foundations/elementary.hpp"
+#include "foundations/matrix_sizes.hpp"
 #include "foundations/work_buffer.hpp"
 #include "models/difference_matrix.hpp"
 
@@ -45,7 +46,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Derived sizes (n*p, p*p) must stay within the 32-bit range the library's
 // sizes are formed in; larger problems are refused before anything is read.
-bool fits_32bit(long long count) { return count <= std::numeric_limits<std::int32_t>::max(); }
+using tv::internal::fits_32bit;
 
 // Leverages and coefficients from the inverse, a block of rows at a time.
 // For row i:
