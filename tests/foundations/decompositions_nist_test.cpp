@@ -11,6 +11,7 @@
 // across the three builds, so the figures are the same in all of them.
 #include "foundations/linear_algebra_support.hpp"
 #include "support/check.hpp"
+#include "support/nist_linreg.hpp"
 #include "tavrel.h"
 
 #include <algorithm>
@@ -30,11 +31,19 @@ struct NistLinearModel {
     std::vector<double> data;  // rows of y, x...
 };
 
-#include "foundations/nist_linreg_data.inc"
+// The models with an intercept, from the shared data sets.
+std::vector<NistLinearModel> nist_models() {
+    std::vector<NistLinearModel> models;
+    for (const tvtest::NistCase& c : tvtest::kNistCases) {
+        if (!c.intercept) continue;
+        const bool polynomial = c.degree >= 0;
+        models.push_back({c.name, static_cast<int>(c.p), polynomial, polynomial ? 1 : static_cast<int>(c.p) - 1,
+                          std::vector<double>(c.coef, c.coef + c.p), std::vector<double>(c.data, c.data + c.values)});
+    }
+    return models;
+}
 
-const NistLinearModel* const kModels[] = {&kNistNorris,   &kNistPontius,  &kNistLongley,
-                                          &kNistFilip,    &kNistWampler1, &kNistWampler2,
-                                          &kNistWampler3, &kNistWampler4, &kNistWampler5};
+const std::vector<NistLinearModel> kModelList = nist_models();
 
 int observations(const NistLinearModel& m) { return static_cast<int>(m.data.size()) / (m.predictors + 1); }
 
@@ -165,7 +174,8 @@ const Floor kFloors[] = {
 
 TEST(NistLinearRegression, LogRelativeErrorsOfEachRoad) {
     std::printf("[ NIST LRE ] %-9s %-20s %6s %8s\n", "data", "road", "status", "min LRE");
-    for (const NistLinearModel* m : kModels) {
+    for (const NistLinearModel& model : kModelList) {
+        const NistLinearModel* m = &model;
         SCOPED_TRACE(m->name);
         ASSERT_EQ(static_cast<int>(m->certified.size()), m->parameters);
         const Floor* floor = nullptr;

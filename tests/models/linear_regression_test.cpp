@@ -5,6 +5,7 @@
 // here, built from the library's own products, and the routines must agree
 // with them bit for bit on random designs.
 #include "support/check.hpp"
+#include "support/nist_linreg.hpp"
 #include "tavrel.h"
 
 #include "models/difference_matrix.hpp"
@@ -303,18 +304,8 @@ TEST(LinearRegression, CountGuardsTouchNothing) {
 
 // ---- NIST StRD linear regression ----
 
-struct NistCase {
-    const char* name;
-    const double* data;  // y, then the predictor(s), row by row
-    std::size_t values;
-    int degree;  // polynomial degree in x, or -1 for Longley's six predictors
-    bool intercept;
-    const double* coef;
-    const double* sd;
-    std::size_t p;
-};
-
-#include "models/nist_linreg_data.inc"
+using tvtest::kNistCases;
+using tvtest::NistCase;
 
 // Log relative error: the number of correct significant digits, capped at 15;
 // against a certified value of 0 it is the absolute error's digits.  A NaN

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes nist_linreg_data.inc from the NIST StRD linear-regression files.
 
-Usage: python3 make_nist_linreg_data.py /work/shared/nist/linreg > nist_linreg_data.inc
+Usage: python3 make_nist_linreg_data.py <NIST StRD linreg folder> > nist_linreg_data.inc
 Each file is parsed by the line ranges its header gives for the certified
 values and the data; numbers are copied as NIST prints them.
 """
