@@ -5,6 +5,7 @@
 // library's own atan, sin and cos).
 #include "foundations/linear_algebra_support.hpp"
 #include "support/check.hpp"
+#include "support/digest.hpp"
 #include "tavrel.h"
 
 #include <cstdint>
@@ -37,23 +38,7 @@ std::vector<double> positive_definite(int n, std::uint64_t seed) {
     return a;
 }
 
-class Digest {
-public:
-    void add(const void* p, std::size_t bytes) {
-        const auto* b = static_cast<const unsigned char*>(p);
-        for (std::size_t i = 0; i < bytes; ++i) {
-            h_ ^= b[i];
-            h_ *= 1099511628211ull;
-        }
-    }
-    void add(const std::vector<double>& x) { add(x.data(), x.size() * sizeof(double)); }
-    void add(double x) { add(&x, sizeof x); }
-    void add(tv_long x) { add(&x, sizeof x); }
-    std::uint64_t value() const { return h_; }
-
-private:
-    std::uint64_t h_ = 1469598103934665603ull;
-};
+using tvtest::Digest;
 
 struct Case {
     const char* routine;
@@ -182,18 +167,18 @@ std::uint64_t run_gram() {
 
 TEST(DecompositionBits, SameDigestInEveryBuild) {
     const Case cases[] = {
-        {"Gauss", 0x8d8ec829707f65e5ull, run_gauss},
-        {"GaussL", 0xd3c497a1739d1575ull, run_gauss_extended},
-        {"InverseMatrix", 0xe3f501e2fb922b1aull, run_inverse},
-        {"Krauth", 0xb84bf6f99dc86deaull, run_krauth},
-        {"Jacobi", 0x1c0920ec15076b49ull, run_jacobi},
-        {"Eigen", 0x8a9d6b290d7ceee4ull, run_eigen},
-        {"Choleski", 0x54e4c4d94b8a41cull, run_choleski},
-        {"QRDecomposition", 0xf87e0b50250a6650ull, run_qr},
-        {"SingularValueDecomposition", 0xe2910932f81558edull, run_svd},
-        {"PseudoInverseMatrix", 0x10025b120245ee4cull, run_pseudo_inverse},
-        {"Solves", 0xfe324ea638f840b6ull, run_solves},
-        {"Gram", 0xf38ea1bec2e3ec33ull, run_gram},
+        {"Gauss", 0xa1ab7f0282e013fbull, run_gauss},
+        {"GaussL", 0xc43afadb2b3ef6e7ull, run_gauss_extended},
+        {"InverseMatrix", 0xb83970737a61ce40ull, run_inverse},
+        {"Krauth", 0x4f74f8b8386a04d4ull, run_krauth},
+        {"Jacobi", 0x560cf490ae06d86full, run_jacobi},
+        {"Eigen", 0x88449de1c160b0deull, run_eigen},
+        {"Choleski", 0x1aca32d4997deb92ull, run_choleski},
+        {"QRDecomposition", 0x4d7b53d8bb994ac6ull, run_qr},
+        {"SingularValueDecomposition", 0x772d0296ad7dcfdfull, run_svd},
+        {"PseudoInverseMatrix", 0x359026990e61ed3aull, run_pseudo_inverse},
+        {"Solves", 0xcfc693d5b4e2e5e8ull, run_solves},
+        {"Gram", 0xe8b8327fda00d5ull, run_gram},
     };
     for (const Case& c : cases) {
         const std::uint64_t got = c.run();

@@ -3,6 +3,7 @@
 // of their bits over a fixed grid that must be the same in all three builds.
 #include "foundations/elementary.hpp"
 #include "support/check.hpp"
+#include "support/digest.hpp"
 
 #include <cmath>
 #include <cstdint>
@@ -151,11 +152,8 @@ TEST(Elementary, ExactCasesAndSpecialValues) {
 // passing in all three builds shows that they agree bit for bit.
 TEST(Elementary, SameBitsInEveryBuild) {
     Stream s(7);
-    std::uint64_t h = 1469598103934665603ULL;
-    auto mix = [&h](double v) {
-        h ^= bits(v);
-        h *= 1099511628211ULL;
-    };
+    tvtest::Digest digest;
+    auto mix = [&digest](double v) { digest.add(v); };
     for (int i = 0; i < 20000; ++i) {
         const double x = s.uniform(-745.0, 709.7);
         mix(el::exp(x));
@@ -168,7 +166,7 @@ TEST(Elementary, SameBitsInEveryBuild) {
         mix(el::sin(t));
         mix(el::cos(t));
     }
-    EXPECT_EQ(h, 0x6fd63c15da7843e9ULL) << std::hex << "digest 0x" << h;
+    EXPECT_EQ(digest.value(), 0x0301cd6a726ccc3eULL) << std::hex << "digest 0x" << digest.value();
 }
 
 // Rscript -e 'x <- c(-1e300, -3, -2.4375, -1.5, -1.1875, -1, -0.6875, -0.4375, -1e-9, 0, 1e-20,

@@ -2,6 +2,7 @@
 // of doubles, Bessel I_nu, GammaInteger and the small helpers.
 #include "foundations/elementary.hpp"
 #include "support/check.hpp"
+#include "support/digest.hpp"
 #include "tavrel.h"
 
 #include <cmath>
@@ -527,15 +528,9 @@ std::vector<GridColumn> grid_results() {
 }
 
 std::uint64_t fnv1a(const std::vector<double>& v) {
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    for (double x : v) {
-        const std::uint64_t b = tvtest::bits(x);
-        for (int i = 0; i < 8; ++i) {
-            h ^= (b >> (8 * i)) & 0xff;
-            h *= 0x100000001b3ull;
-        }
-    }
-    return h;
+    tvtest::Digest d;
+    d.add(v);
+    return d.value();
 }
 
 TEST(SpecialFunctionsAcrossBuilds, GridDigests) {
