@@ -9,7 +9,7 @@
 //     tv::internal::log_factorial_table lf(top);
 //     if (!lf.ok()) return ...;        // storage not obtained, or top < 0
 //     lf[i];                           // ln(i!), 0 <= i <= top
-//     lf.of_floor(x);                  // LogFactorialD(x) for 0 <= x <= top + 1
+//     lf.of_floor(x);                  // LogFactorialD(x) for x < top + 1
 #ifndef TAVREL_LOG_FACTORIAL_TABLE_HPP
 #define TAVREL_LOG_FACTORIAL_TABLE_HPP
 
@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 namespace tv::internal {
 
@@ -39,10 +40,11 @@ public:
 
     double operator[](long long i) const noexcept { return lf_[static_cast<std::size_t>(i)]; }
 
-    // ln(floor(x)!) for a double x with 0 <= floor(x) <= top, 0 for x < 1:
-    // the value of LogFactorialD(x).
+    // ln(floor(x)!), the value of LogFactorialD(x): 0 for x < 1 or NaN, NaN
+    // when floor(x) lies beyond the table.
     double of_floor(double x) const noexcept {
         if (!(x >= 1.0)) return 0.0;
+        if (!(x < static_cast<double>(lf_.size()))) return std::numeric_limits<double>::quiet_NaN();
         return lf_[static_cast<std::size_t>(std::floor(x))];
     }
 
