@@ -87,6 +87,7 @@ uint64_t bounded_binomial(int64_t n, int64_t k, uint64_t cap) noexcept {
 void count_subsets(const double* x, int64_t n, int64_t k, double* sel, double thr, tv_long* idx, double* count,
                    int64_t depth, double* partial) noexcept {
     const double base = partial != nullptr ? VectorSum(sel, static_cast<tv_long>(depth)) : 0.0;
+    double c = *count;  // 1.0 is added per subset, as to *count
     int64_t d = depth;
     idx[d] = depth == 0 ? -1 : idx[d - 1];
     while (d >= depth) {
@@ -95,16 +96,28 @@ void count_subsets(const double* x, int64_t n, int64_t k, double* sel, double th
             --d;
             continue;
         }
+        if (d == k - 1 && partial != nullptr) {
+            // The last position runs to n - 1 in one tight loop; sel, partial
+            // and idx end as the recursion leaves them.
+            const double before = d == depth ? base : partial[d - 1];
+            for (int64_t i = idx[d]; i < n; ++i)
+                if (thr >= before + x[i]) c = c + 1.0;
+            sel[d] = x[n - 1];
+            partial[d] = before + sel[d];
+            idx[d] = static_cast<tv_long>(n);
+            --d;
+            continue;
+        }
         sel[d] = x[idx[d]];
         if (partial != nullptr) partial[d] = (d == depth ? base : partial[d - 1]) + sel[d];
         if (d == k - 1) {
-            const double sum = partial != nullptr ? partial[d] : VectorSum(sel, static_cast<tv_long>(k));
-            if (thr >= sum) *count = *count + 1.0;
+            if (thr >= VectorSum(sel, static_cast<tv_long>(k))) c = c + 1.0;
         } else {
             ++d;
             idx[d] = idx[d - 1];
         }
     }
+    *count = c;
 }
 
 // Whether the completions of positions depth..k-1 from positions first..n-1

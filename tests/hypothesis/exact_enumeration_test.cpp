@@ -101,29 +101,32 @@ TEST(Combination, CountsMatchTheWrittenRecursion) {
 }
 
 TEST(Combination, CombinationAddResumesFromAGivenDepthAndLeavesTheRecursionsState) {
-    // Depth 2 below the prefix idx = (0, 2), sel = (x[0], x[2]): both forms
-    // visit the same completions and leave idx and sel alike.
+    // From each depth below the prefix idx = (0, 2, 4), sel = (x[0], x[2],
+    // x[4]): both forms visit the same completions, add 1 per subset to the
+    // count they are given, and leave idx and sel alike.
     const std::vector<double> x = {0.3, 1.1, 0.7, 2.5, 0.1, 1.9, 0.6};
     const tv_long n = 7, k = 4;
     const double thr = 3.0;
-    Guarded<double> sel(k, 0.0, -9.0);
-    Guarded<tv_long> idx(k, 0, -9);
-    std::vector<double> sel_lit(k);
-    std::vector<tv_long> idx_lit(k);
-    for (tv_long d = 0; d < 2; ++d) {
-        idx[d] = idx_lit[d] = 2 * d;
-        sel[d] = sel_lit[d] = x[2 * d];
+    for (tv_long depth = 0; depth < k; ++depth) {
+        Guarded<double> sel(k, 0.0, -9.0);
+        Guarded<tv_long> idx(k, 0, -9);
+        std::vector<double> sel_lit(k);
+        std::vector<tv_long> idx_lit(k);
+        for (tv_long d = 0; d < depth; ++d) {
+            idx[d] = idx_lit[d] = 2 * d;
+            sel[d] = sel_lit[d] = x[2 * d];
+        }
+        double count = 0.5, count_lit = 0.5;
+        CombinationAdd(x.data(), n, k, sel.data(), thr, idx.data(), &count, depth);
+        literal_combination_add(x.data(), n, k, sel_lit.data(), thr, idx_lit.data(), &count_lit, depth);
+        EXPECT_BITS(count, count_lit) << "depth " << depth;
+        EXPECT_GT(count, 0.5) << "depth " << depth;
+        for (tv_long d = 0; d < k; ++d) {
+            EXPECT_EQ(idx[d], idx_lit[d]) << "depth " << depth << " position " << d;
+            EXPECT_BITS(sel[d], sel_lit[d]) << "depth " << depth << " position " << d;
+        }
+        EXPECT_TRUE(sel.intact() && idx.intact());
     }
-    double count = 0.5, count_lit = 0.5;
-    CombinationAdd(x.data(), n, k, sel.data(), thr, idx.data(), &count, 2);
-    literal_combination_add(x.data(), n, k, sel_lit.data(), thr, idx_lit.data(), &count_lit, 2);
-    EXPECT_BITS(count, count_lit);
-    EXPECT_GT(count, 0.5);
-    for (tv_long d = 0; d < k; ++d) {
-        EXPECT_EQ(idx[d], idx_lit[d]) << d;
-        EXPECT_BITS(sel[d], sel_lit[d]) << d;
-    }
-    EXPECT_TRUE(sel.intact() && idx.intact());
 }
 
 TEST(Combination, EdgeSizesAndTheDomainGuard) {
