@@ -45,6 +45,28 @@ void add_half_if_any_zero(double* a, double* b, double* c, double* d) noexcept {
     }
 }
 
+// D = |p2 - p1| of a paired table: p1 = (a + b)/N positive at the first
+// measurement, p2 = (a + c)/N at the second.
+double paired_difference(double a, double b, double c, double n) noexcept {
+    const double p1 = (a + b) / n;
+    const double p2 = (a + c) / n;
+    return std::fabs(p2 - p1);
+}
+
+// The paired Wald interval centre -+ (z s + k), clamped to [0, 1], with
+// s = sqrt(discordant - (b - c)^2 / total) / total written to se and the
+// correction k = 1/N when cc is non-zero.
+void paired_interval(double centre, double discordant, double b, double c, double total, double n, double* se,
+                     double* lo, double* hi, double conf, tv_long cc) noexcept {
+    const double s = std::sqrt(discordant - (b - c) * (b - c) / total) / total;
+    *se = s;
+    const double k = cc != 0 ? 1.0 / n : 0.0;
+    const double z = interval_z(conf);
+    *hi = centre + z * s + k;
+    *lo = centre - z * s - k;
+    clamp_to_unit(lo, hi);
+}
+
 }  // namespace
 
 double TV_STD Wald(double a, double b, double c, double d) noexcept {
@@ -115,37 +137,19 @@ double TV_STD ProportionDifference(double a, double b, double c, double d, doubl
 double TV_STD ProportionDifferencePair(double a, double b, double c, double d, double* se, double* lo, double* hi,
                                        double conf, tv_long cc) noexcept {
     const double n = a + b + c + d;
-    const double p1 = (a + b) / n;
-    const double p2 = (a + c) / n;
-    const double diff = std::fabs(p2 - p1);
-    const double s = std::sqrt(b + c - (b - c) * (b - c) / n) / n;
-    *se = s;
-    const double k = cc != 0 ? 1.0 / n : 0.0;
-    const double z = interval_z(conf);
-    *hi = diff + z * s + k;
-    *lo = diff - z * s - k;
-    clamp_to_unit(lo, hi);
+    const double diff = paired_difference(a, b, c, n);
+    paired_interval(diff, b + c, b, c, n, n, se, lo, hi, conf, cc);
     return diff;
 }
 
 double TV_STD ProportionDifferencePairA(double a, double b, double c, double d, double* se, double* lo, double* hi,
                                         double conf, tv_long cc) noexcept {
     const double n = a + b + c + d;
-    const double p1 = (a + b) / n;
-    const double p2 = (a + c) / n;
-    const double diff = std::fabs(p2 - p1);
     // The interval is that of the table with 0.5 added to every cell (total
     // M = N + 2), centred on its difference; the correction stays 1/N.
     const double m = n + 2.0;
-    const double s = std::sqrt(b + c + 1.0 - (b - c) * (b - c) / m) / m;
-    *se = s;
-    const double centre = std::fabs(b - c) / m;
-    const double k = cc != 0 ? 1.0 / n : 0.0;
-    const double z = interval_z(conf);
-    *hi = centre + z * s + k;
-    *lo = centre - z * s - k;
-    clamp_to_unit(lo, hi);
-    return diff;
+    paired_interval(std::fabs(b - c) / m, b + c + 1.0, b, c, m, n, se, lo, hi, conf, cc);
+    return paired_difference(a, b, c, n);
 }
 
 double TV_STD ZTest(double a, double b, double c, double d, double* p, tv_long cc) noexcept {
