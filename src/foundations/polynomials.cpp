@@ -14,10 +14,14 @@
 // ChebyshevHermite (the recurrence never reaches its starting values).  Once a
 // value of a recurrence is NaN every higher degree is NaN, so the evaluation
 // stops there.  Bernoulli stops likewise; degrees above kBernoulliMaxDegree
-// give NaN, since every argument reaches NaN far below it (the binomial
-// weights overflow near degree 1030), and NaN also if its working storage
-// cannot be obtained.
+// give NaN, since every argument reaches NaN far below it (the values
+// overflow and meet as inf - inf by degree 258 across the whole double range),
+// and NaN also if its working storage cannot be obtained.  The recurrence
+// amplifies the rounding of its binomial weights: on [0, 1] about 1e-13
+// relative at degree 20 and 3e-12 at degree 30, more for larger |x|.
 #include "tavrel.h"
+
+#include "foundations/elementary.hpp"
 
 #include "foundations/work_buffer.hpp"
 
@@ -26,6 +30,8 @@
 #include <limits>
 
 namespace {
+
+namespace el = tv::internal;  // exp, log, pow, sin with the same bits in every build
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -46,7 +52,7 @@ tv_long wrap_add(std::int64_t a, std::int64_t b) noexcept {
 // passes n even at the largest 32-bit value.
 double log_factorial(tv_long n) noexcept {
     double sum = 0.0;
-    for (std::int64_t i = 1; i <= n; ++i) sum = sum + std::log(static_cast<double>(i));
+    for (std::int64_t i = 1; i <= n; ++i) sum = sum + el::log(static_cast<double>(i));
     return sum;
 }
 
@@ -68,7 +74,7 @@ double ascend(tv_long n, double p1, Next next) noexcept {
 
 // exp((ln n! - ln k!) - ln (n-k)!) with the three logarithm sums given.
 double combination_from_logs(double lf_n, double lf_k, double lf_n_minus_k) noexcept {
-    return std::exp((lf_n - lf_k) - lf_n_minus_k);
+    return el::exp((lf_n - lf_k) - lf_n_minus_k);
 }
 
 }  // namespace
@@ -83,7 +89,7 @@ double Combination(tv_long n, tv_long k) noexcept {
 double TV_STD Bernoulli(tv_long n, double x) noexcept {
     if (n == 0) return 1.0;
     // n < 0: the sum is empty, x^n - 0/(n + 1).
-    if (n < 0) return std::pow(x, static_cast<double>(n)) - 0.0 / (static_cast<double>(n) + 1.0);
+    if (n < 0) return el::pow(x, static_cast<double>(n)) - 0.0 / (static_cast<double>(n) + 1.0);
     if (n > kBernoulliMaxDegree) return kNaN;
     // B[m] for m = 0..n, and the prefix sums lf[j] = ln(j!) for j = 0..n+1,
     // which add the same logarithms in the same order as a fresh LogFactorial(j).
@@ -91,14 +97,14 @@ double TV_STD Bernoulli(tv_long n, double x) noexcept {
     tv::internal::work_buffer<double> lf(static_cast<long long>(n) + 2);
     if (!B.ok() || !lf.ok()) return kNaN;
     lf[0] = 0.0;
-    for (tv_long j = 1; j <= n + 1; ++j) lf[j] = lf[j - 1] + std::log(static_cast<double>(j));
+    for (tv_long j = 1; j <= n + 1; ++j) lf[j] = lf[j - 1] + el::log(static_cast<double>(j));
     B[0] = 1.0;
     for (tv_long m = 1; m <= n; ++m) {
         // S = B_i · C(m + 1, i) + S for i = 0..m-1, then B_m = x^m - S/(m + 1).
         double S = 0.0;
         for (tv_long i = 0; i < m; ++i)
             S = B[i] * combination_from_logs(lf[m + 1], lf[i], lf[m + 1 - i]) + S;
-        B[m] = std::pow(x, static_cast<double>(m)) - S / (static_cast<double>(m) + 1.0);
+        B[m] = el::pow(x, static_cast<double>(m)) - S / (static_cast<double>(m) + 1.0);
         if (std::isnan(B[m])) return kNaN;  // every higher degree's sum holds it
     }
     return B[n];

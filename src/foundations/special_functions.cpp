@@ -6,17 +6,31 @@
 //
 // Method: each routine evaluates its series, continued fraction or product in
 // double precision with the terms, constants and stopping rules in the order
-// given beside it, so that every build rounds alike.  ln Gamma is Lanczos'
-// six-term series (about 1e-10 relative for x > 0), which bounds the accuracy
-// of everything built on it: Gamma(double, double) and BDistribution reach about
-// 1e-10, GammaIncomplete about 1e-6 (its own tolerance and 100-step cap).
+// given beside it, so that every build rounds alike.
+//
+// Accuracy: ln Gamma is Lanczos' six-term series with its coefficients as
+// written, at most about 2.2e-10 absolute for 0 < x < 1000 (1.3e-10 relative);
+// LogEuler adds 1.5e-10 from its rounded sqrt(2 pi).  Everything built on it
+// inherits that: Gamma(double, double) about 3e-10 absolute, Beta 5e-10
+// relative, Bessel 5e-10 relative.  On its series side (x <= a + 1) Gamma
+// also neglects a tail of about 7e-14·a, since its terms start at 1/a and the
+// series stops at an absolute 1e-12: 6e-10 at a = 1e4, 7e-8 at a = 1e6.  BDistribution reaches 3e-10 while
+// B(A, B) > 1e-36; below, its prefactor is the bare Stirling form, too large by
+// about (1/12)(1/A + 1/B - 1/(A + B)) relative (1e-3 for shapes near 100).
+// GammaIncomplete stops at 1e-6 or 100 steps and loses precision for large
+// shapes.  exp, log and sin are the library's own (foundations/elementary.hpp),
+// so every result has the same bits in all three builds; sin defers to the C
+// runtime beyond about 1.6e6, which LogEuler reaches only below x = -5e5.
 //
 // Arguments where an iteration as written would never end get one rule:
 //   - a NaN argument gives NaN (except where the formula itself defines the
 //     NaN value: LogFactorialD and GammaInteger);
 //   - an infinite argument gives the limiting value where it is clear
 //     (P(a, +inf) = 1, P(+inf, x) = 0, ln Gamma(+inf) = +inf, I_x(+inf, b) = 0,
-//     I_x(a, +inf) = 1, ln(floor(+inf)!) = +inf) and NaN where there is none;
+//     I_x(a, +inf) = 1, B(+inf, b) = 0, Gamma(+inf) = +inf in GammaInteger)
+//     and NaN where there is none (P(+inf, +inf), a shape of -inf);
+//   - ln(floor(x)!) for x >= 2^53, where a double counter cannot pass x, is
+//     ln Gamma(floor(x) + 1) by LogGamma (+inf for x = +inf);
 //   - a shape whose reciprocal overflows (0, or a subnormal) is shape 0 in
 //     Gamma(double, double): 0 for x < 1e-12, as the formula's own rule says,
 //     and 1 otherwise, the limit as a -> 0+;
@@ -28,11 +42,15 @@
 //     stopping test can no longer be met (a NaN term or fraction).
 #include "tavrel.h"
 
+#include "foundations/elementary.hpp"
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
 namespace {
+
+namespace el = tv::internal;  // exp, log, pow, sin with the same bits in every build
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -93,13 +111,13 @@ struct GammaFraction {
 };
 
 // L = ln(x)·a − x − ln Gamma(a), the logarithm of x^a e^-x / Gamma(a).
-double gamma_log_prefactor(double a, double x) noexcept { return (std::log(x) * a - x) - LogGamma(a); }
+double gamma_log_prefactor(double a, double x) noexcept { return (el::log(x) * a - x) - LogGamma(a); }
 
 // ln(floor(x)!) by adding ln(c) for the double counter c = 1, 2, ... while c <= x.
 double log_factorial_double(double x) noexcept {
     if (x >= kTwo53) return LogGamma(std::floor(x) + 1.0);  // +inf for x = +inf
     double sum = 0.0;
-    for (double c = 1.0; c <= x; c += 1.0) sum = std::log(c) + sum;
+    for (double c = 1.0; c <= x; c += 1.0) sum = el::log(c) + sum;
     return sum;
 }
 
@@ -122,7 +140,7 @@ double gamma_incomplete_coarse(double a, double x) noexcept {
         if (x < 1e-6) return 0.0;
         const double L = gamma_log_prefactor(a, x);
         if (std::fabs(L) >= 500.0) return 0.0;
-        return std::exp(L) * sum;
+        return el::exp(L) * sum;
     }
     GammaFraction fraction(a, x);
     double gold = 1.0, g = 1.0;
@@ -133,7 +151,7 @@ double gamma_incomplete_coarse(double a, double x) noexcept {
     }
     const double L = gamma_log_prefactor(a, x);
     if (std::fabs(L) >= 500.0) return 1.0;
-    return 1.0 - std::exp(L) * g;
+    return 1.0 - el::exp(L) * g;
 }
 
 }  // namespace
@@ -157,7 +175,7 @@ double Gamma(double a, double x) noexcept {
         }
         const double L = gamma_log_prefactor(a, x);
         if (std::fabs(L) >= 500.0) return 0.0;
-        return std::exp(L) * sum;
+        return el::exp(L) * sum;
     }
     // Outside the domain: with x = 0 the denominators stay 0 and the stopping
     // test is never reached; with x < 0 (shape below -1) the fraction does
@@ -173,7 +191,7 @@ double Gamma(double a, double x) noexcept {
     }
     const double L = gamma_log_prefactor(a, x);
     if (std::fabs(L) >= 500.0) return 1.0;
-    return 1.0 - std::exp(L) * g;
+    return 1.0 - el::exp(L) * g;
 }
 
 double TV_STD GammaIncomplete(double a, double x) noexcept { return gamma_incomplete_coarse(a, x); }
@@ -227,9 +245,9 @@ double TV_STD BDistribution(double a, double b, double x) noexcept {
             e = PowerOf(X, A) / A * PowerOf(1.0 - X, B) / beta * h;
         } else {
             // Stirling form, the terms added left to right.
-            e = std::exp((A + B - 0.5) * std::log(A + B) - std::log(A) * (A - 0.5) -
-                         std::log(B) * (B - 0.5) + std::log(X) * A + std::log(1.0 - X) * B -
-                         std::log(A) - 0.9189385332046727) *
+            e = el::exp((A + B - 0.5) * el::log(A + B) - el::log(A) * (A - 0.5) -
+                         el::log(B) * (B - 0.5) + el::log(X) * A + el::log(1.0 - X) * B -
+                         el::log(A) - 0.9189385332046727) *
                 h;
         }
     }
@@ -240,7 +258,7 @@ double TV_STD LogGamma(double x) noexcept {
     if (x == kInf) return kInf;
     double ser = 1.0;
     for (int j = 0; j <= 5; ++j) ser = kLanczos[j] / (static_cast<double>(j) + x) + ser;
-    return ((std::log(2.5066282746310007 * ser) - x) - 4.5) + std::log(4.5 + x) * (x - 0.5);
+    return ((el::log(2.5066282746310007 * ser) - x) - 4.5) + el::log(4.5 + x) * (x - 0.5);
 }
 
 double TV_STD LogEuler(double x) noexcept {
@@ -256,15 +274,15 @@ double TV_STD LogEuler(double x) noexcept {
         ser = kLanczos[j - 1] / y + ser;
     }
     ser = 2.506628275 * ser;
-    const double L = (std::log(ser) + std::log(t) * h) - t;  // ln Gamma(z + 1)
+    const double L = (el::log(ser) + el::log(t) * h) - t;  // ln Gamma(z + 1)
     if (!reflect) return L;
-    return (std::log(3.141592653589793 * z) - L) - std::log(std::sin(3.141592653589793 * z));
+    return (el::log(3.141592653589793 * z) - L) - el::log(el::sin(3.141592653589793 * z));
 }
 
 double TV_STD Beta(double a, double b) noexcept {
     // B(+inf, b) = 0 for b > 0; the formula would give inf - inf.
     if ((a == kInf && b > 0.0) || (b == kInf && a > 0.0)) return 0.0;
-    return std::exp((LogGamma(a) + LogGamma(b)) - LogGamma(a + b));
+    return el::exp((LogGamma(a) + LogGamma(b)) - LogGamma(a + b));
 }
 
 double TV_STD LogFactorialD(double x) noexcept { return log_factorial_double(x); }
@@ -274,13 +292,13 @@ double TV_STD LogFactorial(double x) noexcept { return log_factorial_double(x); 
 double TV_STD Bessel(double nu, double x) noexcept {
     // Exactly 50 terms.  ln(i!) is carried as a running sum, which adds ln(1),
     // ..., ln(i) in the same order as LogFactorial(i) and so has the same bits.
-    const double log_half_x = std::log(x / 2.0);
+    const double log_half_x = el::log(x / 2.0);
     double log_fact = 0.0;
     double sum = 0.0;
     for (int i = 0; i < 50; ++i) {
-        if (i >= 1) log_fact = log_fact + std::log(static_cast<double>(i));
+        if (i >= 1) log_fact = log_fact + el::log(static_cast<double>(i));
         const double two_i = static_cast<double>(2 * i);
-        sum = sum + std::exp((two_i + nu) * log_half_x - log_fact -
+        sum = sum + el::exp((two_i + nu) * log_half_x - log_fact -
                              LogGamma((static_cast<double>(i) + nu) + 1.0));
     }
     return sum;
@@ -307,10 +325,10 @@ double TV_STD GammaInteger(double x) noexcept {
 double TV_STD PowerOf(double x, double y) noexcept {
     if (y == 0.0) return 1.0;
     if (x == 0.0) return 0.0;
-    return std::exp(std::log(x) * y);
+    return el::exp(el::log(x) * y);
 }
 
-double TV_STD Arsh(double x) noexcept { return std::log(std::sqrt(1.0 + x * x) + x); }
+double TV_STD Arsh(double x) noexcept { return el::log(std::sqrt(1.0 + x * x) + x); }
 
 tv_long TV_STD Parity(tv_long n) noexcept { return n == (n / 2) * 2 ? 1 : 0; }
 

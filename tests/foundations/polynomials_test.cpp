@@ -1,5 +1,6 @@
 // Special polynomials and combinatorics: Bernoulli, Laguerre, Hermite,
 // Legendre, ChebyshevHermite, Combination(long, long), LogFactorial.
+#include "foundations/elementary.hpp"
 #include "support/check.hpp"
 #include "tavrel.h"
 
@@ -11,6 +12,7 @@
 
 namespace {
 
+namespace el = tv::internal;
 using tvtest::abs_tol;
 using tvtest::kInf;
 using tvtest::kNaN;
@@ -54,7 +56,7 @@ double bernoulli_rec(tv_long n, double x) {
     if (n == 0) return 1.0;
     double S = 0.0;
     for (tv_long i = 0; i < n; ++i) S = bernoulli_rec(i, x) * Combination(n + 1, i) + S;
-    return std::pow(x, static_cast<double>(n)) - S / (static_cast<double>(n) + 1.0);
+    return el::pow(x, static_cast<double>(n)) - S / (static_cast<double>(n) + 1.0);
 }
 
 const std::vector<double> kPoints = {-3.5, -1.0, -0.7, -0.123456789, 0.0, 0.3, 0.5, 0.9, 1.0, 1.75, 2.0, 7.25, 1e3};
@@ -72,6 +74,20 @@ TEST(Polynomials, BottomUpMatchesTheRecursionBitForBit) {
         }
         // The plain recursion makes 2^n calls; twelve degrees are plenty.
         for (tv_long n = 0; n <= 12; ++n) EXPECT_BITS(Bernoulli(n, x), bernoulli_rec(n, x));
+    }
+}
+
+TEST(Polynomials, BernoulliWeightsEqualFreshCombinations) {
+    // Bottom-up with every weight a fresh Combination(m + 1, i), each summing
+    // its logarithms anew: the routine's shared table must give the same bits.
+    for (double x : {-1.7, 0.3, 2.0}) {
+        std::vector<double> B = {1.0};
+        for (tv_long m = 1; m <= 60; ++m) {
+            double S = 0.0;
+            for (tv_long i = 0; i < m; ++i) S = B[i] * Combination(m + 1, i) + S;
+            B.push_back(el::pow(x, static_cast<double>(m)) - S / (static_cast<double>(m) + 1.0));
+        }
+        for (tv_long n : {13, 30, 60}) EXPECT_BITS(Bernoulli(n, x), B[n]) << "n=" << n << " x=" << x;
     }
 }
 
@@ -102,10 +118,10 @@ TEST(Polynomials, MatchTheirClosedForms) {
         {"Laguerre(3, 2)", [](double x) { return Laguerre(3, 2, x); }, [](double x) { return x * x - 10 * x + 20; }},
         {"Hermite(2)", [](double x) { return Hermite(2, x); }, [](double x) { return 4 * x * x - 2; }},
         {"Hermite(5)", [](double x) { return Hermite(5, x); },
-         [](double x) { return 32 * std::pow(x, 5) - 160 * x * x * x + 120 * x; }},
+         [](double x) { return 32 * el::pow(x, 5) - 160 * x * x * x + 120 * x; }},
         {"Legendre(2)", [](double x) { return Legendre(2, x); }, [](double x) { return (3 * x * x - 1) / 2; }},
         {"Legendre(4)", [](double x) { return Legendre(4, x); },
-         [](double x) { return (35 * std::pow(x, 4) - 30 * x * x + 3) / 8; }},
+         [](double x) { return (35 * el::pow(x, 4) - 30 * x * x + 3) / 8; }},
         {"ChebyshevHermite(2)", [](double x) { return ChebyshevHermite(2, x); }, [](double x) { return x * x - 1; }},
         {"ChebyshevHermite(3)", [](double x) { return ChebyshevHermite(3, x); },
          [](double x) { return -x * x * x + 3 * x; }},
@@ -123,6 +139,20 @@ TEST(Polynomials, MatchTheirClosedForms) {
         }
     }
     EXPECT_BITS(ChebyshevHermite(1, 2.0), -2.0);
+}
+
+TEST(Polynomials, BernoulliNumbersAtZeroAndOneHalf) {
+    // B_n(0) are the Bernoulli numbers (exact fractions); B_n(1/2) = -(1 - 2^(1-n)) B_n.
+    const std::vector<std::pair<tv_long, double>> numbers = {
+        {2, 1.0 / 6},  {4, -1.0 / 30}, {10, 5.0 / 66}, {20, -174611.0 / 330}, {30, 8615841276005.0 / 14322},
+    };
+    for (const auto& b : numbers) {
+        SCOPED_TRACE(b.first);
+        // The rounding of the weights grows with the degree: 2.5e-14 at 10, 2.4e-12 at 30.
+        EXPECT_TRUE(within(Bernoulli(b.first, 0.0), b.second, rel(5e-12)));
+        const double half = -(1.0 - el::pow(2.0, 1.0 - b.first)) * b.second;
+        EXPECT_TRUE(within(Bernoulli(b.first, 0.5), half, rel(5e-12)));
+    }
 }
 
 TEST(Polynomials, DegreeZeroIsOneAndNegativeDegreesAreOurNaN) {
@@ -163,7 +193,7 @@ TEST(Polynomials, BernoulliReachesNaNLongBeforeItsDegreeCap) {
     // degree 258 for every argument below: degrees past the cap (4096) would
     // therefore be NaN even if they were evaluated.
     std::vector<double> xs = {0.0, -0.0, 0.25, 0.5, 0.75, 1.0, -1.0, 2.0, 10.0, -10.0, 1e-300, -1e-300, 1e300};
-    for (int e = -300; e <= 300; e += 25) xs.push_back(std::pow(10.0, e));
+    for (int e = -300; e <= 300; e += 25) xs.push_back(el::pow(10.0, e));
     for (double x : xs) {
         SCOPED_TRACE(x);
         EXPECT_TRUE(std::isnan(Bernoulli(258, x)));
@@ -192,7 +222,7 @@ TEST(Combinatorics, LogFactorialAgainstR) {
     for (tv_long n : std::vector<tv_long>{0, -1, -100, kMinLong}) EXPECT_BITS(LogFactorial(n), 0.0);
     // Summed afresh in ascending order.
     double s = 0.0;
-    for (int i = 1; i <= 50; ++i) s = s + std::log(static_cast<double>(i));
+    for (int i = 1; i <= 50; ++i) s = s + el::log(static_cast<double>(i));
     EXPECT_BITS(LogFactorial(tv_long{50}), s);
 }
 
@@ -210,22 +240,22 @@ TEST(Combinatorics, CombinationAgainstRAndItsRoundings) {
     }
     // Not rounded to an integer: the exponent carries the logarithms' rounding.
     const double c10 = Combination(tv_long{10}, tv_long{5});
-    EXPECT_BITS(c10, std::exp((LogFactorial(tv_long{10}) - LogFactorial(tv_long{5})) - LogFactorial(tv_long{5})));
+    EXPECT_BITS(c10, el::exp((LogFactorial(tv_long{10}) - LogFactorial(tv_long{5})) - LogFactorial(tv_long{5})));
     // (n, 0) and (n, n): the exponent is exactly 0.
     for (tv_long n : {0, 1, 7, 300}) {
         EXPECT_BITS(Combination(n, tv_long{0}), 1.0);
         EXPECT_BITS(Combination(n, n), 1.0);
     }
     // Outside 0 <= k <= n the result is not 0.
-    EXPECT_BITS(Combination(tv_long{5}, tv_long{7}), std::exp(LogFactorial(tv_long{5}) - LogFactorial(tv_long{7})));
+    EXPECT_BITS(Combination(tv_long{5}, tv_long{7}), el::exp(LogFactorial(tv_long{5}) - LogFactorial(tv_long{7})));
     EXPECT_TRUE(within(Combination(tv_long{5}, tv_long{7}), 120.0 / 5040.0, rel(1e-14)));
-    EXPECT_BITS(Combination(tv_long{4}, tv_long{-2}), std::exp(LogFactorial(tv_long{4}) - LogFactorial(tv_long{6})));
+    EXPECT_BITS(Combination(tv_long{4}, tv_long{-2}), el::exp(LogFactorial(tv_long{4}) - LogFactorial(tv_long{6})));
 }
 
 TEST(Combinatorics, CombinationFormsNMinusKIn32Bits) {
     // 5 - (-2^31) wraps to -2^31 + 5, whose log-factorial is 0: the result is
     // exp(ln 5!) and comes at once (an unwrapped difference would need 2^31 logs).
-    EXPECT_BITS(Combination(tv_long{5}, kMinLong), std::exp(LogFactorial(tv_long{5})));
+    EXPECT_BITS(Combination(tv_long{5}, kMinLong), el::exp(LogFactorial(tv_long{5})));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Special functions: incomplete gamma and beta, log-gamma, beta, log-factorial
 // of doubles, Bessel I_nu, GammaInteger and the small helpers.
+#include "foundations/elementary.hpp"
 #include "support/check.hpp"
 #include "tavrel.h"
 
@@ -14,13 +15,14 @@
 
 namespace {
 
+namespace el = tv::internal;
 using tvtest::abs_tol;
 using tvtest::exact;
 using tvtest::kInf;
 using tvtest::kNaN;
 using tvtest::rel;
-using tvtest::Tolerance;
 using tvtest::ulps;
+using tvtest::Tolerance;
 using tvtest::within;
 
 struct Case2 {
@@ -52,11 +54,34 @@ TEST(SpecialFunctions, IncompleteGammaAgainstR) {
     }
 }
 
+TEST(SpecialFunctions, IncompleteGammaSeriesLosesAccuracyWithTheShape) {
+    // The series stops when a term falls below 1e-12 absolute, while its terms
+    // start at 1/a and fall slowly near x = a: the neglected tail grows about
+    // linearly with a (6e-10 at a = 1e4, 7e-8 at a = 1e6).  The fraction side
+    // (x > a + 1) keeps ln Gamma's accuracy.
+    // R 4.x: a <- c(1e4,1e5,1e6,1e4,1e5,1e6); x <- c(1e4+1,1e5+1,1e6+1,1e4-50,1e5-200,1e6-1000);
+    //        cat(sprintf("{%s, %s, %.17g},\n", a, x, pgamma(x,a)), sep="")
+    const std::vector<Case2> series_side = {
+        {10000, 10001, 0.50531893196221855}, {1e+05, 100001, 0.50168207890970717},
+        {1e+06, 1000001, 0.50053192274206748}, {10000, 9950, 0.3094178848611826},
+        {1e+05, 99800, 0.263751142923979},   {1e+06, 999000, 0.15865521357430365},
+    };
+    for (const auto& c : series_side) {
+        SCOPED_TRACE(::testing::Message() << "a=" << c.a << " x=" << c.x);
+        const double err = Gamma(c.a, c.x) - c.expected;
+        EXPECT_LT(std::fabs(err), 1e-13 * c.a);
+        EXPECT_GT(std::fabs(err), 1e-14 * c.a);  // the truncation is real, not ln Gamma's
+    }
+    // R 4.x: cat(sprintf("%.17g", pgamma(c(10002,10100), 1e4)))
+    EXPECT_TRUE(within(Gamma(1e4, 10002), 0.50930725793258214, abs_tol(3e-11)));
+    EXPECT_TRUE(within(Gamma(1e4, 10100), 0.84134875044717972, abs_tol(3e-11)));
+}
+
 TEST(SpecialFunctions, IncompleteGammaClosedForms) {
     for (double x : {0.01, 0.5, 1.0, 2.0, 5.0, 10.0, 30.0}) {
         SCOPED_TRACE(x);
-        EXPECT_TRUE(within(Gamma(1.0, x), 1.0 - std::exp(-x), abs_tol(1e-10)));
-        EXPECT_TRUE(within(GammaIncomplete(1.0, x), 1.0 - std::exp(-x), abs_tol(1e-6)));
+        EXPECT_TRUE(within(Gamma(1.0, x), 1.0 - el::exp(-x), abs_tol(1e-10)));
+        EXPECT_TRUE(within(GammaIncomplete(1.0, x), 1.0 - el::exp(-x), abs_tol(1e-6)));
     }
     EXPECT_TRUE(within(Gamma(0.5, 4.0), std::erf(2.0), abs_tol(1e-10)));
     EXPECT_TRUE(within(GammaIncomplete(0.5, 4.0), std::erf(2.0), abs_tol(1e-7)));
@@ -154,7 +179,7 @@ TEST(SpecialFunctions, IncompleteBetaEdges) {
 TEST(SpecialFunctions, LogGammaEdgesAndReflection) {
     EXPECT_TRUE(within(LogGamma(1.0), 0.0, abs_tol(1e-10)));
     EXPECT_TRUE(within(LogGamma(2.0), 0.0, abs_tol(1e-10)));
-    EXPECT_TRUE(within(LogEuler(0.5), std::log(std::sqrt(3.141592653589793)), abs_tol(2e-10)));
+    EXPECT_TRUE(within(LogEuler(0.5), el::log(std::sqrt(3.141592653589793)), abs_tol(2e-10)));
     // R 4.x: x <- c(0.25,-1.5); cat(sprintf("{%s, %.17g},\n", x, lgamma(x)), sep="")
     // Gamma(x) > 0 at both, so the reflection gives ln Gamma(x).
     EXPECT_TRUE(within(LogEuler(0.25), 1.2880225246980774, abs_tol(2.5e-10)));
@@ -184,9 +209,9 @@ TEST(SpecialFunctions, BetaAgainstR) {
 }
 
 TEST(SpecialFunctions, LogFactorialOfDoubles) {
-    EXPECT_BITS(LogFactorialD(2.5), std::log(2.0) + (std::log(1.0) + 0.0));
-    EXPECT_BITS(LogFactorialD(3.7), std::log(3.0) + (std::log(2.0) + (std::log(1.0) + 0.0)));
-    EXPECT_TRUE(within(LogFactorialD(3.7), std::log(6.0), ulps(2)));
+    EXPECT_BITS(LogFactorialD(2.5), el::log(2.0) + (el::log(1.0) + 0.0));
+    EXPECT_BITS(LogFactorialD(3.7), el::log(3.0) + (el::log(2.0) + (el::log(1.0) + 0.0)));
+    EXPECT_TRUE(within(LogFactorialD(3.7), el::log(6.0), ulps(2)));
     for (double x : {0.9, 0.0, -3.0, -kInf, kNaN}) EXPECT_BITS(LogFactorialD(x), 0.0) << x;
     // The same computation under both names, and the same sum as the integer routine.
     for (double x : {1.0, 7.99, 8.0, 170.5, 1000.0}) {
@@ -197,7 +222,7 @@ TEST(SpecialFunctions, LogFactorialOfDoubles) {
     EXPECT_BITS(LogFactorialD(kInf), kInf);
     EXPECT_BITS(LogFactorial(kInf), kInf);
     EXPECT_BITS(LogFactorialD(1e300), LogGamma(1e300 + 1.0));
-    EXPECT_TRUE(within(LogFactorialD(9007199254740992.0), 9007199254740992.0 * (std::log(9007199254740992.0) - 1),
+    EXPECT_TRUE(within(LogFactorialD(9007199254740992.0), 9007199254740992.0 * (el::log(9007199254740992.0) - 1),
                        rel(1e-15 * 40)));
 }
 
@@ -225,7 +250,7 @@ TEST(SpecialFunctions, BesselRunningLogFactorialIsTheIntegerRoutine) {
         for (double x : {0.3, 1.0, 4.0, 17.0, 55.0}) {
             double sum = 0.0;
             for (tv_long i = 0; i < 50; ++i)
-                sum = sum + std::exp((static_cast<double>(2 * i) + nu) * std::log(x / 2.0) - LogFactorial(i) -
+                sum = sum + el::exp((static_cast<double>(2 * i) + nu) * el::log(x / 2.0) - LogFactorial(i) -
                                      LogGamma((static_cast<double>(i) + nu) + 1.0));
             EXPECT_BITS(Bessel(nu, x), sum) << "nu=" << nu << " x=" << x;
         }
@@ -257,7 +282,7 @@ TEST(SpecialFunctions, SmallHelpers) {
     EXPECT_BITS(PowerOf(0, kNaN), 0.0);
     EXPECT_TRUE(std::isnan(PowerOf(-8, 1.0 / 3)));
     EXPECT_TRUE(within(PowerOf(2, 10), 1024, ulps(4)));
-    EXPECT_BITS(PowerOf(2.5, 1.5), std::exp(std::log(2.5) * 1.5));
+    EXPECT_BITS(PowerOf(2.5, 1.5), el::exp(el::log(2.5) * 1.5));
 
     EXPECT_BITS(Arsh(0.0), 0.0);
     for (double x : {0.1, 1.0, 3.0, 1e5}) EXPECT_TRUE(within(Arsh(x), std::asinh(x), ulps(4))) << x;
@@ -304,20 +329,21 @@ TEST(SpecialFunctions, PowIsRepeatedMultiplication) {
 
 // Gamma(double, double) exactly as written: no iteration limit and no guard.
 // Only for arguments on which its stopping tests are met.
-double gamma_uncapped(double a, double x) {
-    if (x <= a + 1.0) {
-        double del = 1.0 / a, sum = del, ap = a;
-        for (;;) {
-            ap = ap + 1.0;
-            del = (x / ap) * del;
-            sum = sum + del;
-            if (del < 1e-12) break;
-        }
-        if (x < 1e-12) return 0.0;
-        const double L = (std::log(x) * a - x) - LogGamma(a);
-        if (std::fabs(L) >= 500.0) return 0.0;
-        return std::exp(L) * sum;
+double gamma_series_uncapped(double a, double x) {
+    double del = 1.0 / a, sum = del, ap = a;
+    for (;;) {
+        ap = ap + 1.0;
+        del = (x / ap) * del;
+        sum = sum + del;
+        if (del < 1e-12) break;
     }
+    if (x < 1e-12) return 0.0;
+    const double L = (el::log(x) * a - x) - LogGamma(a);
+    if (std::fabs(L) >= 500.0) return 0.0;
+    return el::exp(L) * sum;
+}
+
+double gamma_fraction_uncapped(double a, double x) {
     double n0 = 0.0, d0 = 1.0, n1 = 1.0, d1 = x, gold = 1.0, fac = 1.0, g = 1.0;
     for (double n = 1.0;; n += 1.0) {
         n0 = ((n - a) * n0 + n1) * fac;
@@ -331,14 +357,29 @@ double gamma_uncapped(double a, double x) {
             gold = g;
         }
     }
-    const double L = (std::log(x) * a - x) - LogGamma(a);
+    const double L = (el::log(x) * a - x) - LogGamma(a);
     if (std::fabs(L) >= 500.0) return 1.0;
-    return 1.0 - std::exp(L) * g;
+    return 1.0 - el::exp(L) * g;
+}
+
+double gamma_uncapped(double a, double x) {
+    return x <= a + 1.0 ? gamma_series_uncapped(a, x) : gamma_fraction_uncapped(a, x);
+}
+
+TEST(SpecialFunctions, IncompleteGammaSwitchesToTheFractionJustAboveAPlusOne) {
+    for (double a : {0.5, 3.0, 10.0, 100.0, 1e4}) {
+        SCOPED_TRACE(a);
+        const double above = std::nextafter(a + 1.0, kInf);
+        EXPECT_BITS(Gamma(a, a + 1.0), gamma_series_uncapped(a, a + 1.0));
+        EXPECT_BITS(Gamma(a, above), gamma_fraction_uncapped(a, above));
+        // The two methods meet to ln Gamma's accuracy plus the series' truncation.
+        EXPECT_TRUE(within(Gamma(a, a + 1.0), gamma_fraction_uncapped(a, a + 1.0), abs_tol(3e-10 + 1e-13 * a)));
+    }
 }
 
 TEST(SpecialFunctions, IncompleteGammaCapsAndGuardsChangeNothingInTheDomain) {
     std::vector<double> shapes;
-    for (int e = -30; e <= 60; ++e) shapes.push_back(std::pow(10.0, e / 10.0));  // 1e-3 .. 1e6
+    for (int e = -30; e <= 60; ++e) shapes.push_back(el::pow(10.0, e / 10.0));  // 1e-3 .. 1e6
     for (double a : {1.5, 2.5, 7.0, 1e-300, 1e-100, 1e9, 1e11, 3.7e11, 1e15}) shapes.push_back(a);
     std::size_t rows = 0;
     for (double a : shapes) {
@@ -418,12 +459,10 @@ TEST(SpecialFunctions, IncompleteBetaBadInputReturns) {
 
 // ---- agreement of the three builds on a grid of 10,000 arguments ----
 //
-// Each routine's 10,000 results are folded into an FNV-1a digest.  The routines
-// that use only + - * / and sqrt must agree to the last bit in every build, so
-// their digests are fixed here.  The routines built on exp, log, pow and sin
-// follow the platform's mathematical library (glibc natively, the mingw-w64
-// runtime in the DLLs), whose last bits differ; their digests are printed.
-// To measure by how many ulps they differ: run the native tests with
+// Each routine's 10,000 results are folded into an FNV-1a digest, fixed here:
+// the routines use only + - * / and sqrt and the library's own exp, log, pow
+// and sin, so all three builds must agree to the last bit.  Should a digest
+// differ, measure by how many ulps: run the native tests with
 // TAVREL_GRID_DUMP=/tmp/grid.txt, then a DLL's with TAVREL_GRID_REFERENCE=/tmp/grid.txt.
 
 struct GridRng {
@@ -436,19 +475,18 @@ struct GridRng {
 
 struct GridColumn {
     const char* name;
-    bool arithmetic_only;
     std::vector<double> values;
 };
 
 std::vector<GridColumn> grid_results() {
     std::vector<GridColumn> cols = {
-        {"Gamma", false, {}},         {"GammaIncomplete", false, {}}, {"BDistribution", false, {}},
-        {"LogGamma", false, {}},      {"LogEuler", false, {}},        {"Beta", false, {}},
-        {"LogFactorialD", false, {}}, {"Bessel", false, {}},          {"PowerOf", false, {}},
-        {"Arsh", false, {}},          {"Combination", false, {}},     {"LogFactorial", false, {}},
-        {"Bernoulli", false, {}},     {"GammaInteger", true, {}},     {"Pow", true, {}},
-        {"Laguerre", true, {}},       {"Hermite", true, {}},          {"Legendre", true, {}},
-        {"ChebyshevHermite", true, {}},
+        {"Gamma", {}},         {"GammaIncomplete", {}}, {"BDistribution", {}},
+        {"LogGamma", {}},      {"LogEuler", {}},        {"Beta", {}},
+        {"LogFactorialD", {}}, {"Bessel", {}},          {"PowerOf", {}},
+        {"Arsh", {}},          {"Combination", {}},     {"LogFactorial", {}},
+        {"Bernoulli", {}},     {"GammaInteger", {}},     {"Pow", {}},
+        {"Laguerre", {}},       {"Hermite", {}},          {"Legendre", {}},
+        {"ChebyshevHermite", {}},
     };
     GridRng rng;
     for (int i = 0; i < 10000; ++i) {
@@ -488,18 +526,6 @@ std::vector<GridColumn> grid_results() {
     return cols;
 }
 
-// Exact distance in ulps between two non-NaN doubles, in 64-bit integers.
-// (tvtest::ulp_distance converts the keys to double first, which rounds small
-// distances between large keys away.)
-std::uint64_t exact_ulps(double a, double b) {
-    auto key = [](double x) {
-        const std::uint64_t u = tvtest::bits(x);
-        return (u >> 63) ? ~u + 1 + (std::uint64_t{1} << 63) : u + (std::uint64_t{1} << 63);
-    };
-    const std::uint64_t ka = key(a), kb = key(b);
-    return ka > kb ? ka - kb : kb - ka;
-}
-
 std::uint64_t fnv1a(const std::vector<double>& v) {
     std::uint64_t h = 0xcbf29ce484222325ull;
     for (double x : v) {
@@ -513,10 +539,28 @@ std::uint64_t fnv1a(const std::vector<double>& v) {
 }
 
 TEST(SpecialFunctionsAcrossBuilds, GridDigests) {
-    // Digests of the arithmetic-only routines, the same in all three builds.
+    // Every routine, exp, log, pow and sin included, gives the same bits in
+    // all three builds.
     const std::vector<std::pair<const char*, std::uint64_t>> fixed = {
-        {"GammaInteger", 0xc8215c6f37f91017ull},     {"Pow", 0x59658a17ddf705edull},     {"Laguerre", 0xace634d295add4a7ull},
-        {"Hermite", 0x70c39541f1e8a951ull},          {"Legendre", 0x43a908239ab58882ull}, {"ChebyshevHermite", 0x8e292236239b4d25ull},
+        {"Gamma", 0xcec74b93959fd001ull},
+        {"GammaIncomplete", 0x2aab5c91c0e83e85ull},
+        {"BDistribution", 0x0a26144cda03302bull},
+        {"LogGamma", 0x189e21d2df2b6befull},
+        {"LogEuler", 0x83b228c6c91faf61ull},
+        {"Beta", 0xf9bcf8bde6002ae2ull},
+        {"LogFactorialD", 0x308e2d23d4542571ull},
+        {"Bessel", 0xc2b4c32289e9d231ull},
+        {"PowerOf", 0x39825257d989af3cull},
+        {"Arsh", 0x3f3f168207224f99ull},
+        {"Combination", 0xf9039540afcc5736ull},
+        {"LogFactorial", 0xbee53042704d7a96ull},
+        {"Bernoulli", 0x23dfb93ef437803aull},
+        {"GammaInteger", 0xc8215c6f37f91017ull},
+        {"Pow", 0x59658a17ddf705edull},
+        {"Laguerre", 0xace634d295add4a7ull},
+        {"Hermite", 0x70c39541f1e8a951ull},
+        {"Legendre", 0x43a908239ab58882ull},
+        {"ChebyshevHermite", 0x8e292236239b4d25ull},
     };
     const std::vector<GridColumn> cols = grid_results();
     for (const auto& c : cols) {
@@ -553,7 +597,7 @@ TEST(SpecialFunctionsAcrossBuilds, GridDigests) {
                     ++nan_sign;
                     continue;
                 }
-                worst = std::max(worst, exact_ulps(v, ref));
+                worst = std::max(worst, static_cast<std::uint64_t>(tvtest::ulp_distance(v, ref)));
             }
             std::printf("grid vs reference %-17s differ %5d/10000 (NaN sign only %d), max %llu ulps\n", c.name,
                         differ, nan_sign, static_cast<unsigned long long>(worst));

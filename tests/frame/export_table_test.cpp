@@ -121,6 +121,10 @@ struct Image {
 
 constexpr bool kStdcallBuild = sizeof(void*) == 4;
 
+// GetProcAddress as a generic function pointer, ready to cast to the routine's type.
+using generic_fn = void (*)();
+generic_fn proc(HMODULE module, const char* name) { return reinterpret_cast<generic_fn>(GetProcAddress(module, name)); }
+
 std::set<std::string> expected_exports() {
     std::set<std::string> names;
     for (const Row& r : table_rows()) {
@@ -160,16 +164,16 @@ TEST_F(DllExports, ImportsOnlyKernel32AndMsvcrt) {
 TEST_F(DllExports, CallsByNameAliasAndEncodedName) {
     double x[] = {1.0, 2.0, 4.0};
     using PlainSum = double(TV_STD*)(const double*, tv_long);
-    auto by_name = reinterpret_cast<PlainSum>(GetProcAddress(image_.module, "VectorSum"));
+    auto by_name = reinterpret_cast<PlainSum>(proc(image_.module, "VectorSum"));
     ASSERT_NE(by_name, nullptr);
     EXPECT_BITS(by_name(x, 3), 7.0);
     if (kStdcallBuild) {
-        auto by_alias = reinterpret_cast<PlainSum>(GetProcAddress(image_.module, "VectorSum@8"));
+        auto by_alias = reinterpret_cast<PlainSum>(proc(image_.module, "VectorSum@8"));
         ASSERT_EQ(by_alias, by_name);
         EXPECT_BITS(by_alias(x, 3), 7.0);
     }
     using EncodedMax = double (*)(double*, tv_long, tv_long*);
-    auto max_of = reinterpret_cast<EncodedMax>(GetProcAddress(image_.module, "_Z9MaximumOfPdlPl"));
+    auto max_of = reinterpret_cast<EncodedMax>(proc(image_.module, "_Z9MaximumOfPdlPl"));
     ASSERT_NE(max_of, nullptr);
     tv_long pos = -1;
     EXPECT_BITS(max_of(x, 3, &pos), 4.0);

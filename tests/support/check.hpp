@@ -36,16 +36,18 @@ inline std::string show(double x) {
     return buf;
 }
 
-// Distance in units in the last place between two finite doubles.
+// Distance in units in the last place between two doubles: the number of
+// representable doubles from one to the other (+0.0 and -0.0 are one apart).
 inline double ulp_distance(double a, double b) {
     if (bits(a) == bits(b)) return 0.0;
     if (std::isnan(a) || std::isnan(b)) return std::numeric_limits<double>::infinity();
+    // Map the doubles monotonically onto unsigned integers, then subtract exactly.
     auto key = [](double x) {
-        std::int64_t k = static_cast<std::int64_t>(bits(x));
-        return k < 0 ? std::numeric_limits<std::int64_t>::min() - k : k;
+        const std::uint64_t k = bits(x);
+        return (k >> 63) != 0 ? ~k : k | (std::uint64_t{1} << 63);
     };
-    const double d = static_cast<double>(key(a)) - static_cast<double>(key(b));
-    return std::fabs(d);
+    const std::uint64_t ka = key(a), kb = key(b);
+    return static_cast<double>(ka > kb ? ka - kb : kb - ka);
 }
 
 // A named tolerance: exact (bit pattern, NaN equals NaN), ulps(n), rel(x), abs(x).
