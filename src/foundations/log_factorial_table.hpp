@@ -13,6 +13,7 @@
 #ifndef TAVREL_LOG_FACTORIAL_TABLE_HPP
 #define TAVREL_LOG_FACTORIAL_TABLE_HPP
 
+#include "foundations/elementary.hpp"
 #include "foundations/work_buffer.hpp"
 
 #include <cmath>
@@ -29,7 +30,7 @@ public:
         double sum = 0.0;
         lf_[0] = sum;
         for (long long i = 1; i <= top; ++i) {
-            sum = sum + std::log(static_cast<double>(i));
+            sum = sum + tv::internal::log(static_cast<double>(i));
             lf_[static_cast<std::size_t>(i)] = sum;
         }
     }

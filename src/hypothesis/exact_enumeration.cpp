@@ -33,6 +33,7 @@
 // walked with the caller's idx array as the only stack.
 #include "tavrel.h"
 
+#include "foundations/elementary.hpp"
 #include "foundations/log_factorial_table.hpp"
 #include "foundations/rank_idiom.hpp"
 #include "foundations/work_buffer.hpp"
@@ -43,6 +44,7 @@
 
 namespace {
 
+namespace el = tv::internal;  // exp with the same bits in every build
 using std::int64_t;
 using std::uint64_t;
 using tv::internal::log_factorial_table;
@@ -210,7 +212,7 @@ double TV_STD RandomITest(const double* x, tv_long m, const double* y, tv_long n
         return kNaN;
     }
     const double lf_total = LogFactorial(static_cast<tv_long>(total));
-    const double p0 = count / std::exp(lf_total - LogFactorial(m) - LogFactorial(n));
+    const double p0 = count / el::exp(lf_total - LogFactorial(m) - LogFactorial(n));
     const double mx = Mean(x, m);
     const double my = Mean(y, n);
     if (mx > my) *p = p0 > 1.0 - p0 ? p0 : 1.0 - p0;
@@ -299,7 +301,8 @@ double TV_STD McNemarExact(double b, double c, double* p) noexcept {
         *p = kNaN;
         return statistic;
     }
-    // McNemarDistribution(k, t - k), its ln-factorials read from the table.
+    // McNemarDistribution(k, t - k), its ln-factorials read from the table
+    // and its exponential the one McNemarDistribution takes (the C runtime's).
     double sge = 0.0, sle = 0.0;
     for (double k = 0.0; k <= t; k += 1.0) {
         const double rest = t - k;

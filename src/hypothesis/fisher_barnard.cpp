@@ -24,6 +24,7 @@
 // negative cell index; they read lf at the indices the caller gives.
 #include "tavrel.h"
 
+#include "foundations/elementary.hpp"
 #include "foundations/log_factorial_table.hpp"
 
 #include <algorithm>
@@ -33,6 +34,7 @@
 
 namespace {
 
+namespace el = tv::internal;  // exp and log with the same bits in every build
 using std::int64_t;
 using tv::internal::log_factorial_table;
 
@@ -43,7 +45,7 @@ constexpr double kLargestExactTotal = 16777216.0;
 
 // exp(lsum - lf[i1] - lf[i2] - lf[i3] - lf[i4]), subtracted in that order.
 double table_probability(double lsum, int64_t i1, int64_t i2, int64_t i3, int64_t i4, const double* lf) noexcept {
-    return std::exp(lsum - lf[i1] - lf[i2] - lf[i3] - lf[i4]);
+    return el::exp(lsum - lf[i1] - lf[i2] - lf[i3] - lf[i4]);
 }
 
 // Every cell non-negative and finite, and the total within the enumerated range.
@@ -62,7 +64,7 @@ bool barnard_in_domain(int64_t c1, int64_t c2) noexcept {
 // (i + j) ln pi + (k + l) ln(1 - pi) + lf[i + k] + lf[j + l] - lf[i] - lf[j]
 // - lf[k] - lf[l], added in that order, then exp.
 double binomial_table_probability(int64_t i, int64_t j, int64_t k, int64_t l, double pi, const double* lf) noexcept {
-    return std::exp(static_cast<double>(i + j) * std::log(pi) + static_cast<double>(k + l) * std::log(1.0 - pi) +
+    return el::exp(static_cast<double>(i + j) * el::log(pi) + static_cast<double>(k + l) * el::log(1.0 - pi) +
                     lf[i + k] + lf[j + l] - lf[i] - lf[j] - lf[k] - lf[l]);
 }
 

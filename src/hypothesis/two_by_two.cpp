@@ -20,12 +20,14 @@
 // b + c = 0 return 0 and write 0.5 instead of an infinite or NaN statistic.
 #include "tavrel.h"
 
+#include "foundations/elementary.hpp"
 #include "hypothesis/confidence_interval.hpp"
 
 #include <cmath>
 
 namespace {
 
+namespace el = tv::internal;  // exp and log with the same bits in every build
 using tv::internal::interval_z;
 
 // Clamps a difference-of-proportions interval to [0, 1].
@@ -185,8 +187,8 @@ double TV_STD OddsRatio(double a, double b, double c, double d, double* lo, doub
     const double ratio = a * d / b / c;
     const double s = std::sqrt(1.0 / a + 1.0 / b + 1.0 / c + 1.0 / d);
     const double z = interval_z(conf);
-    *lo = std::exp(std::log(ratio) - z * s);
-    *hi = std::exp(std::log(ratio) + z * s);
+    *lo = el::exp(el::log(ratio) - z * s);
+    *hi = el::exp(el::log(ratio) + z * s);
     return ratio;
 }
 
@@ -195,7 +197,7 @@ double TV_STD RelativeRisk(double a, double b, double c, double d, double* lo, d
     const double risk = (a / (a + b)) / (c / (c + d));
     const double s = std::sqrt(b / (a * (a + b)) + d / (c * (c + d)));
     const double z = interval_z(conf);
-    *lo = std::exp(std::log(risk) - z * s);
-    *hi = std::exp(std::log(risk) + z * s);
+    *lo = el::exp(el::log(risk) - z * s);
+    *hi = el::exp(el::log(risk) + z * s);
     return risk;
 }

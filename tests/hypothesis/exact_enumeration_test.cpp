@@ -247,7 +247,8 @@ TEST(RandomTest, EnumeratedTailsAndDegenerateSums) {
     const double d[] = {3, -1, 5, 4, -2, 7, 6, -8, 9, 10, 11, -12};
     const double zero[12] = {};
     EXPECT_BITS(RandomTest(zero, 12, d, &p), 478.0);
-    EXPECT_TRUE(within(p, 0.1166992187500001, ulps(2)));
+    EXPECT_BITS(p, 478.0 / 4096.0);
+    EXPECT_TRUE(within(p, 0.1166992187500001, rel(1e-14)));  // R's sum carries 7 ulps
 }
 
 TEST(RandomTest, CountsMatchTheWrittenPatternLoop) {

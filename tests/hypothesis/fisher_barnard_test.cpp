@@ -3,6 +3,8 @@
 #include "support/check.hpp"
 #include "tavrel.h"
 
+#include "foundations/elementary.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -11,6 +13,7 @@
 
 namespace {
 
+namespace el = tv::internal;
 using tvtest::exact;
 using tvtest::kInf;
 using tvtest::kNaN;
@@ -45,7 +48,7 @@ FisherSums literal_fisher(double a, double b, double c, double d) {
     const double lsum = LogFactorialD(a + b) + LogFactorialD(c + d) + LogFactorialD(a + c) + LogFactorialD(b + d) -
                         LogFactorialD(a + b + c + d);
     auto prob = [&](tv_long i1, tv_long i2, tv_long i3, tv_long i4) {
-        return std::exp(lsum - lf[static_cast<std::size_t>(i1)] - lf[static_cast<std::size_t>(i2)] -
+        return el::exp(lsum - lf[static_cast<std::size_t>(i1)] - lf[static_cast<std::size_t>(i2)] -
                         lf[static_cast<std::size_t>(i3)] - lf[static_cast<std::size_t>(i4)]);
     };
     const double p0 = prob(ia, ib, ic, id);
@@ -184,7 +187,7 @@ TEST(FisherProbability, HypergeometricPointProbability) {
     const double lf[] = {0.0, LogFactorial(static_cast<tv_long>(1)), LogFactorial(static_cast<tv_long>(2)),
                          LogFactorial(static_cast<tv_long>(3))};
     const double lsum = 4.0 * lf[3] - LogFactorial(static_cast<tv_long>(6));
-    EXPECT_BITS(FisherProbability(lsum, 2, 1, 1, 2, lf), std::exp(lsum - lf[2] - lf[1] - lf[1] - lf[2]));
+    EXPECT_BITS(FisherProbability(lsum, 2, 1, 1, 2, lf), el::exp(lsum - lf[2] - lf[1] - lf[1] - lf[2]));
     EXPECT_TRUE(within(FisherProbability(lsum, 2, 1, 1, 2, lf), 0.45, ulps(4)));
     // A negative index would read before the table: NaN instead.
     EXPECT_TRUE(std::isnan(FisherProbability(lsum, 2, -1, 1, 2, lf)));

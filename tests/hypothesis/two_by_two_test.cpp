@@ -3,10 +3,13 @@
 #include "support/check.hpp"
 #include "tavrel.h"
 
+#include "foundations/elementary.hpp"
+
 #include <cmath>
 
 namespace {
 
+namespace el = tv::internal;
 using tvtest::exact;
 using tvtest::kInf;
 using tvtest::kNaN;
@@ -243,13 +246,13 @@ TEST(OddsRatioAndRelativeRisk, LogScaleIntervalsAndTheZeroCellRule) {
         const double odds = r.ca * r.cd / r.cb / r.cc;
         const double so = std::sqrt(1.0 / r.ca + 1.0 / r.cb + 1.0 / r.cc + 1.0 / r.cd);
         EXPECT_BITS(OddsRatio(r.a, r.b, r.c, r.d, &lo, &hi, 0.95), odds);
-        EXPECT_BITS(lo, std::exp(std::log(odds) - z * so));
-        EXPECT_BITS(hi, std::exp(std::log(odds) + z * so));
+        EXPECT_BITS(lo, el::exp(el::log(odds) - z * so));
+        EXPECT_BITS(hi, el::exp(el::log(odds) + z * so));
         const double risk = (r.ca / (r.ca + r.cb)) / (r.cc / (r.cc + r.cd));
         const double sr = std::sqrt(r.cb / (r.ca * (r.ca + r.cb)) + r.cd / (r.cc * (r.cc + r.cd)));
         EXPECT_BITS(RelativeRisk(r.a, r.b, r.c, r.d, &lo, &hi, 0.95), risk);
-        EXPECT_BITS(lo, std::exp(std::log(risk) - z * sr));
-        EXPECT_BITS(hi, std::exp(std::log(risk) + z * sr));
+        EXPECT_BITS(lo, el::exp(el::log(risk) - z * sr));
+        EXPECT_BITS(hi, el::exp(el::log(risk) + z * sr));
     }
     // Values: OR of (10, 20, 5, 30) is 3, RR is (1/3)/(1/7) = 7/3.
     double lo = -1, hi = -1;
