@@ -9,14 +9,16 @@
 //     tv::internal::log_factorial_table lf(top);
 //     if (!lf.ok()) return ...;        // storage not obtained, or top < 0
 //     lf[i];                           // ln(i!), 0 <= i <= top
-//     lf.of_floor(x);                  // LogFactorialD(x) for 0 <= x <= top + 1
+//     lf.of_floor(x);                  // LogFactorialD(x) for x < top + 1
 #ifndef TAVREL_LOG_FACTORIAL_TABLE_HPP
 #define TAVREL_LOG_FACTORIAL_TABLE_HPP
 
+#include "foundations/elementary.hpp"
 #include "foundations/work_buffer.hpp"
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 namespace tv::internal {
 
@@ -28,7 +30,7 @@ public:
         double sum = 0.0;
         lf_[0] = sum;
         for (long long i = 1; i <= top; ++i) {
-            sum = sum + std::log(static_cast<double>(i));
+            sum = sum + tv::internal::log(static_cast<double>(i));
             lf_[static_cast<std::size_t>(i)] = sum;
         }
     }
@@ -39,10 +41,11 @@ public:
 
     double operator[](long long i) const noexcept { return lf_[static_cast<std::size_t>(i)]; }
 
-    // ln(floor(x)!) for a double x with 0 <= floor(x) <= top, 0 for x < 1:
-    // the value of LogFactorialD(x).
+    // ln(floor(x)!), the value of LogFactorialD(x): 0 for x < 1 or NaN, NaN
+    // when floor(x) lies beyond the table.
     double of_floor(double x) const noexcept {
         if (!(x >= 1.0)) return 0.0;
+        if (!(x < static_cast<double>(lf_.size()))) return std::numeric_limits<double>::quiet_NaN();
         return lf_[static_cast<std::size_t>(std::floor(x))];
     }
 

@@ -13,14 +13,18 @@
 // products that classify a table are formed in 64-bit integers, which agree
 // with 32-bit products wherever those do not overflow.
 //
-// Our choices outside the domain (negative, NaN or infinite cells, or a
-// table of more than kLargestExactTotal counts, whose enumeration and
-// factorial table would no longer be prompt): FisherTest returns the Wald
-// statistic and writes NaN to both sums; NaN is also written when the
-// factorial table cannot be obtained.  FisherProbability returns NaN for a
-// negative cell index; it reads lf at the four indices the caller gives.
+// Our choices outside the domain (negative, NaN or infinite cells; for
+// FisherTest a table of more than kLargestExactTotal counts, whose factorial
+// table would no longer be prompt; for Barnard's test column totals whose
+// 32-bit product (C1 + 1)(C2 + 1) of enumerated tables overflows): the tests
+// return the Wald statistic and write NaN to their probabilities (and to the
+// nuisance value); NaN is also written when the factorial table cannot be
+// obtained.  BarnardTestProb returns NaN for such column totals and 0 for
+// negative ones.  FisherProbability and BarnardProbability return NaN for a
+// negative cell index; they read lf at the indices the caller gives.
 #include "tavrel.h"
 
+#include "foundations/elementary.hpp"
 #include "foundations/log_factorial_table.hpp"
 
 #include <algorithm>
@@ -30,6 +34,7 @@
 
 namespace {
 
+namespace el = tv::internal;  // exp and log with the same bits in every build
 using std::int64_t;
 using tv::internal::log_factorial_table;
 
@@ -40,7 +45,7 @@ constexpr double kLargestExactTotal = 16777216.0;
 
 // exp(lsum - lf[i1] - lf[i2] - lf[i3] - lf[i4]), subtracted in that order.
 double table_probability(double lsum, int64_t i1, int64_t i2, int64_t i3, int64_t i4, const double* lf) noexcept {
-    return std::exp(lsum - lf[i1] - lf[i2] - lf[i3] - lf[i4]);
+    return el::exp(lsum - lf[i1] - lf[i2] - lf[i3] - lf[i4]);
 }
 
 // Every cell non-negative and finite, and the total within the enumerated range.
@@ -50,6 +55,31 @@ bool table_in_domain(double a, double b, double c, double d) noexcept {
 }
 
 int64_t floor_count(double x) noexcept { return static_cast<int64_t>(std::floor(x)); }
+
+// Barnard's tables: (C1 + 1)(C2 + 1) of them, a 32-bit product.
+bool barnard_in_domain(int64_t c1, int64_t c2) noexcept {
+    return c1 >= 0 && c2 >= 0 && (c1 + 1) * (c2 + 1) <= std::numeric_limits<tv_long>::max();
+}
+
+// (i + j) ln pi + (k + l) ln(1 - pi) + lf[i + k] + lf[j + l] - lf[i] - lf[j]
+// - lf[k] - lf[l], added in that order, then exp.
+double binomial_table_probability(int64_t i, int64_t j, int64_t k, int64_t l, double pi, const double* lf) noexcept {
+    return el::exp(static_cast<double>(i + j) * el::log(pi) + static_cast<double>(k + l) * el::log(1.0 - pi) +
+                    lf[i + k] + lf[j + l] - lf[i] - lf[j] - lf[k] - lf[l]);
+}
+
+// The sum of the probabilities at pi of the tables (i, j, C1 - i, C2 - j)
+// whose Wald statistic exceeds w, i outer and j inner.
+double barnard_tail(int64_t c1, int64_t c2, double w, double pi, const double* lf) noexcept {
+    double sum = 0.0;
+    for (int64_t i = 0; i <= c1; ++i)
+        for (int64_t j = 0; j <= c2; ++j) {
+            const double di = static_cast<double>(i), dj = static_cast<double>(j);
+            if (Wald(di, dj, static_cast<double>(c1 - i), static_cast<double>(c2 - j)) > w)
+                sum += binomial_table_probability(i, j, c1 - i, c2 - j, pi, lf);
+        }
+    return sum;
+}
 
 }  // namespace
 
@@ -105,5 +135,58 @@ double TV_STD FisherTest(double a, double b, double c, double d, double* pneg, d
     }
     *pneg = neg;
     *ppos = pos;
+    return w;
+}
+
+double TV_STD BarnardProbability(tv_long i, tv_long j, tv_long k, tv_long l, double pi, const double* lf) noexcept {
+    if (i < 0 || j < 0 || k < 0 || l < 0) return kNaN;
+    return binomial_table_probability(i, j, k, l, pi, lf);
+}
+
+double TV_STD BarnardTestProb(tv_long c1, tv_long c2, double w, double pi, const double* lf) noexcept {
+    if (c1 < 0 || c2 < 0) return 0.0;
+    if (!barnard_in_domain(c1, c2)) return kNaN;
+    return barnard_tail(c1, c2, w, pi, lf);
+}
+
+double TV_STD BarnardTest(double a, double b, double c, double d, double* p, double* pi) noexcept {
+    const double w = Wald(a, b, c, d);
+    if (!(a >= 0.0 && b >= 0.0 && c >= 0.0 && d >= 0.0 && a + b + c + d <= kLargestExactTotal) ||
+        !barnard_in_domain(floor_count(a) + floor_count(c), floor_count(b) + floor_count(d))) {
+        *p = kNaN;
+        *pi = kNaN;
+        return w;
+    }
+    const int64_t c1 = floor_count(a) + floor_count(c);
+    const int64_t c2 = floor_count(b) + floor_count(d);
+    const log_factorial_table lf(std::max(c1, c2));
+    if (!lf.ok()) {
+        *p = kNaN;
+        *pi = kNaN;
+        return w;
+    }
+    auto tail = [&](double at) { return barnard_tail(c1, c2, w, at, lf.data()); };
+
+    // Grid 0.01, 0.02, ... by repeated addition while <= 0.5 (49 points, the
+    // running sum after 0.49 exceeds 0.5); the first largest tail wins.
+    double best = 0.0, best_pi = 0.01;
+    for (double at = 0.01; at <= 0.5; at += 0.01) {
+        const double q = tail(at);
+        if (q > best) {
+            best = q;
+            best_pi = at;
+        }
+    }
+    // Five halvings of [best - 0.01, best + 0.01], comparing the tail on
+    // either side of the midpoint; ties move the lower end up.
+    double lo = best_pi - 0.01, hi = best_pi + 0.01;
+    do {
+        const double mid = (lo + hi) / 2.0;
+        if (tail(mid - 0.0001) > tail(mid + 0.0001)) hi = mid;
+        else lo = mid;
+    } while (hi - lo > 0.001);
+    const double at = (lo + hi) / 2.0;
+    *pi = at;
+    *p = tail(at);
     return w;
 }

@@ -3,6 +3,8 @@
 #include "support/check.hpp"
 #include "tavrel.h"
 
+#include "foundations/elementary.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -11,6 +13,7 @@
 
 namespace {
 
+namespace el = tv::internal;
 using tvtest::exact;
 using tvtest::kInf;
 using tvtest::kNaN;
@@ -45,7 +48,7 @@ FisherSums literal_fisher(double a, double b, double c, double d) {
     const double lsum = LogFactorialD(a + b) + LogFactorialD(c + d) + LogFactorialD(a + c) + LogFactorialD(b + d) -
                         LogFactorialD(a + b + c + d);
     auto prob = [&](tv_long i1, tv_long i2, tv_long i3, tv_long i4) {
-        return std::exp(lsum - lf[static_cast<std::size_t>(i1)] - lf[static_cast<std::size_t>(i2)] -
+        return el::exp(lsum - lf[static_cast<std::size_t>(i1)] - lf[static_cast<std::size_t>(i2)] -
                         lf[static_cast<std::size_t>(i3)] - lf[static_cast<std::size_t>(i4)]);
     };
     const double p0 = prob(ia, ib, ic, id);
@@ -184,10 +187,106 @@ TEST(FisherProbability, HypergeometricPointProbability) {
     const double lf[] = {0.0, LogFactorial(static_cast<tv_long>(1)), LogFactorial(static_cast<tv_long>(2)),
                          LogFactorial(static_cast<tv_long>(3))};
     const double lsum = 4.0 * lf[3] - LogFactorial(static_cast<tv_long>(6));
-    EXPECT_BITS(FisherProbability(lsum, 2, 1, 1, 2, lf), std::exp(lsum - lf[2] - lf[1] - lf[1] - lf[2]));
+    EXPECT_BITS(FisherProbability(lsum, 2, 1, 1, 2, lf), el::exp(lsum - lf[2] - lf[1] - lf[1] - lf[2]));
     EXPECT_TRUE(within(FisherProbability(lsum, 2, 1, 1, 2, lf), 0.45, ulps(4)));
     // A negative index would read before the table: NaN instead.
     EXPECT_TRUE(std::isnan(FisherProbability(lsum, 2, -1, 1, 2, lf)));
+}
+
+// ---- Barnard's test ----
+
+std::vector<double> log_factorials(tv_long top) {
+    std::vector<double> lf(static_cast<std::size_t>(top) + 1);
+    for (tv_long i = 0; i <= top; ++i) lf[static_cast<std::size_t>(i)] = LogFactorial(i);
+    return lf;
+}
+
+TEST(BarnardTestProb, TailAtAGivenNuisanceValueMatchesR) {
+    // R: wald <- function(a, b, c, d) ... (the formula of Wald, in its order)
+    //    tail <- function(c1, c2, w, pi) sum over i in 0:c1, j in 0:c2 with
+    //      wald(i, j, c1 - i, c2 - j) > w of dbinom(i, c1, pi) * dbinom(j, c2, pi)
+    struct Row {
+        double a, b, c, d, at_03, at_05;
+    };
+    const Row rows[] = {
+        {7, 2, 3, 8, 0.020831664057086776, 0.020790100097656247},
+        {5, 1, 2, 6, 0.022870529962560022, 0.021484375000000007},
+        {10, 4, 5, 12, 0.022716847417631018, 0.027078458108007918},
+    };
+    for (const Row& r : rows) {
+        const tv_long c1 = static_cast<tv_long>(r.a + r.c), c2 = static_cast<tv_long>(r.b + r.d);
+        const std::vector<double> lf = log_factorials(std::max(c1, c2));
+        const double w = Wald(r.a, r.b, r.c, r.d);
+        EXPECT_TRUE(within(BarnardTestProb(c1, c2, w, 0.3, lf.data()), r.at_03, rel(1e-12))) << r.a;
+        EXPECT_TRUE(within(BarnardTestProb(c1, c2, w, 0.5, lf.data()), r.at_05, rel(1e-12))) << r.a;
+        // The tail at pi equals the tail at 1 - pi in exact arithmetic.  In
+        // doubles the table with successes and failures exchanged, whose
+        // statistic equals the observed one, may round above or below it: for
+        // (10, 4, 5, 12) it does (Wald is one ulp larger for the exchanged
+        // table), so (5, 12, 10, 4) enters the tail at 0.7 but
+        // (10, 4, 5, 12) itself not at 0.3, so only the first two are symmetric.
+        if (r.a != 10) {
+            EXPECT_TRUE(within(BarnardTestProb(c1, c2, w, 0.7, lf.data()), r.at_03, rel(1e-12))) << r.a;
+        }
+    }
+}
+
+TEST(BarnardTest, SearchesTheNuisanceValueOnAGridThenByHalving) {
+    // R: the largest tail on a grid of step 0.0005 over (0, 1) is
+    // 0.022779981111409248 at 0.3655 (and 0.6345) for (7, 2, 3, 8), and
+    // 0.023658467256311634 at 0.345 for (5, 1, 2, 6).  The search ends within
+    // 0.001 of its bracket's maximum, where the tail is flat to about 1e-4.
+    struct Row {
+        double a, b, c, d, p, pi;
+    };
+    const Row rows[] = {{7, 2, 3, 8, 0.022779981111409248, 0.3655}, {5, 1, 2, 6, 0.023658467256311634, 0.345}};
+    for (const Row& r : rows) {
+        double p = -1, pi = -1;
+        const double w = BarnardTest(r.a, r.b, r.c, r.d, &p, &pi);
+        EXPECT_BITS(w, Wald(r.a, r.b, r.c, r.d));
+        EXPECT_TRUE(within(p, r.p, rel(1e-4))) << r.a;
+        EXPECT_NEAR(pi, r.pi, 0.01) << r.a;
+        const tv_long c1 = static_cast<tv_long>(r.a + r.c), c2 = static_cast<tv_long>(r.b + r.d);
+        const std::vector<double> lf = log_factorials(std::max(c1, c2));
+        EXPECT_BITS(p, BarnardTestProb(c1, c2, w, pi, lf.data()));
+    }
+}
+
+TEST(BarnardTest, NoLargerStatisticAndDegenerateTables) {
+    // (3, 0, 0, 3): no table has a larger Wald statistic, every tail is 0, the
+    // best point stays 0.01 and each halving moves the lower end up:
+    // pi = 0.02 - 0.02/64 and p = 0.  A zero margin (statistic 0) and the
+    // empty table do the same.  Out of the domain: NaN.
+    struct Row {
+        const char* what;
+        double a, b, c, d, p, pi;
+    };
+    double lo = 0.0, hi = 0.02;
+    for (int step = 0; step < 5; ++step) lo = (lo + hi) / 2.0;
+    const double settled = (lo + hi) / 2.0;
+    const Row rows[] = {
+        {"separated", 3, 0, 0, 3, 0.0, settled},
+        {"all zero", 0, 0, 0, 0, 0.0, settled},
+        {"negative cell", 3, -1, 0, 3, kNaN, kNaN},
+        {"NaN cell", 3, kNaN, 0, 3, kNaN, kNaN},
+        {"tables overflow 32 bits", 40000, 60000, 0, 0, kNaN, kNaN},
+    };
+    for (const Row& r : rows) {
+        double p = -1, pi = -1;
+        BarnardTest(r.a, r.b, r.c, r.d, &p, &pi);
+        EXPECT_BITS(p, r.p) << r.what;
+        EXPECT_BITS(pi, r.pi) << r.what;
+    }
+    EXPECT_TRUE(within(settled, 0.02 - 0.02 / 64.0, ulps(2)));
+}
+
+TEST(BarnardProbability, BinomialProbabilityOfATable) {
+    // (2, 1, 1, 2) at pi = 0.4: C(3, 2) 0.4^2 0.6 * C(3, 1) 0.4 0.6^2.
+    const std::vector<double> lf = log_factorials(3);
+    const double want = 3.0 * 0.4 * 0.4 * 0.6 * 3.0 * 0.4 * 0.6 * 0.6;
+    EXPECT_TRUE(within(BarnardProbability(2, 1, 1, 2, 0.4, lf.data()), want, rel(1e-14)));
+    EXPECT_TRUE(std::isnan(BarnardProbability(2, 1, -1, 2, 0.4, lf.data())));
+    EXPECT_BITS(BarnardTestProb(-1, 3, 0.0, 0.4, lf.data()), 0.0);
 }
 
 }  // namespace
