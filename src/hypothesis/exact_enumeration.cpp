@@ -302,13 +302,13 @@ double TV_STD McNemarExact(double b, double c, double* p) noexcept {
         return statistic;
     }
     // McNemarDistribution(k, t - k), its ln-factorials read from the table
-    // and its exponential the one McNemarDistribution takes (the C runtime's).
+    // and its exponential the library's own, as McNemarDistribution takes it.
     double sge = 0.0, sle = 0.0;
     for (double k = 0.0; k <= t; k += 1.0) {
         const double rest = t - k;
         const double both = k + rest;
         const double pk =
-            std::exp(((both * (-0.6931471805599453) - lf.of_floor(k)) + lf.of_floor(both)) - lf.of_floor(rest));
+            tv::internal::exp(((both * (-0.6931471805599453) - lf.of_floor(k)) + lf.of_floor(both)) - lf.of_floor(rest));
         if (pk >= p0) sge += pk;
         if (pk <= p0) sle += pk;
     }

@@ -217,13 +217,12 @@ TEST(Elementary, SineAndCosineUpToAQuarterPiAgreeWithR) {
 // (recorded from the native build; the DLL builds must give the same).
 TEST(Elementary, AtanSameBitsInEveryBuild) {
     Stream s(11);
-    std::uint64_t h = 1469598103934665603ULL;
+    tvtest::Digest digest;
     for (int i = 0; i < 20000; ++i) {
         const double x = s.uniform(-1.0, 1.0) * el::pow(10.0, s.uniform(-12.0, 12.0));
-        h ^= bits(el::atan(x));
-        h *= 1099511628211ULL;
+        digest.add(el::atan(x));
     }
-    EXPECT_EQ(h, 0xa035a357f185a081ULL) << std::hex << "digest 0x" << h;
+    EXPECT_EQ(digest.value(), 0xc2c9c3cd77c9adeaULL) << std::hex << "digest 0x" << digest.value();
 }
 
 }  // namespace

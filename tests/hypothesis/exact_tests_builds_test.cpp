@@ -6,6 +6,7 @@
 // chi-square and normal distributions and McNemar's exact sums (which take
 // the C runtime's exp through McNemarDistribution) are left out.
 #include "support/check.hpp"
+#include "support/digest.hpp"
 #include "tavrel.h"
 
 #include <cstdint>
@@ -25,15 +26,9 @@ struct Rng {
 };
 
 std::uint64_t fnv1a(const std::vector<double>& v) {
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    for (double x : v) {
-        const std::uint64_t b = tvtest::bits(x);
-        for (int i = 0; i < 8; ++i) {
-            h ^= (b >> (8 * i)) & 0xff;
-            h *= 0x100000001b3ull;
-        }
-    }
-    return h;
+    tvtest::Digest d;
+    d.add(v);
+    return d.value();
 }
 
 struct Column {
@@ -113,7 +108,9 @@ TEST(ExactTestsAcrossBuilds, Digests) {
         const std::uint64_t h = fnv1a(c.values);
         std::printf("exact digest %-14s %016llx\n", c.name, static_cast<unsigned long long>(h));
         for (const auto& f : fixed) {
-            if (f.first == c.name) EXPECT_EQ(h, f.second) << c.name;
+            if (f.first == c.name) {
+                EXPECT_EQ(h, f.second) << c.name;
+            }
         }
     }
 }
