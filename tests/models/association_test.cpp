@@ -26,6 +26,9 @@ constexpr double kSentinel = -777.25;
 
 tv_long len(const Vec& v) { return static_cast<tv_long>(v.size()); }
 
+// Exact for 0, else within that many units in the last place.
+tvtest::Tolerance tolerance(double tol_ulps) { return tol_ulps == 0 ? tvtest::exact() : ulps(tol_ulps); }
+
 // ---- binary coefficients ----
 
 struct BinaryCase {
@@ -62,7 +65,7 @@ TEST(BinaryCoefficients, Table) {
         SCOPED_TRACE(c.name);
         Vec x = c.x, y = c.y;
         const tv_long n = len(x);
-        const auto tol = c.tol_ulps == 0 ? tvtest::exact() : ulps(c.tol_ulps);
+        const auto tol = tolerance(c.tol_ulps);
         EXPECT_BITS(Jaccard(x.data(), y.data(), n), c.jaccard);
         EXPECT_BITS(Rao(x.data(), y.data(), n), c.rao);
         EXPECT_BITS(Yule(x.data(), y.data(), n), c.yule);
@@ -168,7 +171,17 @@ TEST(TwoGroup, Bravais) {
     EXPECT_TRUE(std::isnan(Bravais(u.data(), 0, v.data(), 0)));
 }
 
-// ---- Spearman ----
+// ---- rank correlations ----
+
+// A pair of samples and the coefficient expected, exactly (tol_ulps = 0) or
+// within tol_ulps units in the last place.
+struct CorrelationCase {
+    const char* name;
+    Vec x, y;
+    double expected;
+    double tol_ulps;
+};
+
 
 tv_long spearman(const Vec& x, const Vec& y, double* rho) {
     return Spearman(x.data(), y.data(), len(x), rho);
@@ -183,13 +196,7 @@ tv_long spearman(const Vec& x, const Vec& y, double* rho) {
 // the variances, so it differs from R's; (1, 1, 2) against (1, 2, 3) has
 // rx = (1.5, 1.5, 3), D = 0.5, Tx = 0.5: rho = 1 - 6*1/3/8 = 0.75.
 TEST(Spearman, Table) {
-    struct Case {
-        const char* name;
-        Vec x, y;
-        double expected;
-        double tol_ulps;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<CorrelationCase> cases = {
         {"R untied", {5.5, 2.25, 9.0, -1.5, 3.75, 7.0, 0.5, 4.0}, {3.0, 1.0, 8.5, 0.25, 6.0, 5.0, -2.0, 2.5},
          0.83333333333333348, 2},
         {"R swaps", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {2, 1, 4, 3, 6, 5, 8, 7, 10, 9}, 0.93939393939393923, 2},
@@ -203,27 +210,46 @@ TEST(Spearman, Table) {
         SCOPED_TRACE(c.name);
         double rho = kSentinel;
         EXPECT_EQ(spearman(c.x, c.y, &rho), StatusOk);
-        EXPECT_TRUE(within(rho, c.expected, c.tol_ulps == 0 ? tvtest::exact() : ulps(c.tol_ulps)));
+        EXPECT_TRUE(within(rho, c.expected, tolerance(c.tol_ulps)));
     }
     double rho = kSentinel;
     EXPECT_EQ(Spearman(nullptr, nullptr, -4, &rho), StatusOk);  // a negative count is an empty sample
     EXPECT_TRUE(std::isnan(rho));
 }
 
+// Beyond n = 46340 the factor n^2 - 1 no longer fits 32 bits; it is formed
+// in 64 bits, so a reversed sample of 50000 still gives exactly -1
+// (6D = 2n(n^2 - 1) with every step exact).
+TEST(Spearman, LargeSampleKeepsTheDenominator) {
+    const int n = 50000;
+    Vec x(n), y(n);
+    for (int i = 0; i < n; ++i) {
+        x[i] = i;
+        y[i] = n - i;
+    }
+    double rho = kSentinel;
+    ASSERT_EQ(spearman(x, y, &rho), StatusOk);
+    EXPECT_BITS(rho, -1.0);
+}
+
+// The rank-test idiom spelt out: copy, sort with a permutation, score the
+// sorted copy, scatter the scores back to input order.
+Vec literal_ranks(const Vec& v, decltype(&SortArrayUp) sort, decltype(&Rank) score, double* ties) {
+    const tv_long n = len(v);
+    Vec s = v, r(v.size()), out(v.size());
+    std::vector<tv_long> idx(v.size());
+    sort(s.data(), n, idx.data());
+    *ties = score(s.data(), r.data(), n);
+    UnSortArray(r.data(), out.data(), n, idx.data());
+    return out;
+}
+
 // Spearman as written: ascending sort with its permutation, Rank, scatter
 // back, D summed in input order, 1 - 6(D + Tx + Ty)/n/(n^2 - 1).
 double literal_spearman(const Vec& x, const Vec& y) {
     const tv_long n = len(x);
-    auto ranks = [n](const Vec& v, double* ties) {
-        Vec s = v, r(v.size()), out(v.size());
-        std::vector<tv_long> idx(v.size());
-        SortArrayUp(s.data(), n, idx.data());
-        *ties = Rank(s.data(), r.data(), n);
-        UnSortArray(r.data(), out.data(), n, idx.data());
-        return out;
-    };
     double tx = 0, ty = 0;
-    const Vec rx = ranks(x, &tx), ry = ranks(y, &ty);
+    const Vec rx = literal_ranks(x, SortArrayUp, Rank, &tx), ry = literal_ranks(y, SortArrayUp, Rank, &ty);
     double d = 0.0;
     for (tv_long i = 0; i < n; ++i) d += (rx[i] - ry[i]) * (rx[i] - ry[i]);
     return 1.0 - 6.0 * (d + tx + ty) / n / static_cast<double>(n * n - 1);
@@ -268,18 +294,10 @@ struct LiteralKendall {
 
 LiteralKendall literal_kendall(const Vec& x, const Vec& y) {
     const tv_long n = len(x);
-    auto ranks = [n](const Vec& v, double* ties) {
-        Vec s = v, r(v.size()), out(v.size());
-        std::vector<tv_long> idx(v.size());
-        SortArrayDown(s.data(), n, idx.data());
-        *ties = RankKendall(s.data(), r.data(), n);
-        UnSortArray(r.data(), out.data(), n, idx.data());
-        return out;
-    };
     LiteralKendall k;
     double tx = 0, ty = 0;
-    k.rx = ranks(x, &tx);
-    k.ry = ranks(y, &ty);
+    k.rx = literal_ranks(x, SortArrayDown, RankKendall, &tx);
+    k.ry = literal_ranks(y, SortArrayDown, RankKendall, &ty);
     SortArrayCommon(k.rx.data(), k.ry.data(), n);
     double s = 0.0;
     for (tv_long i = 0; i < n; ++i)
@@ -302,13 +320,7 @@ LiteralKendall literal_kendall(const Vec& x, const Vec& y) {
 //   x <- c(3.1,1.2,4.4,1.2,5.9,2.6,5.3,5.8,9.7,9.3); y <- c(2.7,1.8,2.8,1.8,4.5,9.0,4.5,2.3,5.3,6.0)
 //   print(cor(x, y, method = "kendall"), digits = 17)   # 0.48279051436528797
 TEST(Kendall, Table) {
-    struct Case {
-        const char* name;
-        Vec x, y;
-        double expected;
-        double tol_ulps;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<CorrelationCase> cases = {
         {"R ties in y", {0.42, 1.87, -0.35, 2.91, 1.05, -1.22, 0.77, 3.40, 2.15, -0.08, 1.63, 0.29},
          {1.1, 2.4, 0.3, 2.4, 1.9, -0.7, 1.1, 3.8, 2.4, 0.5, 1.6, 1.1}, 0.92168050293740589, 2},
         {"R untied", {5.5, 2.25, 9.0, -1.5, 3.75, 7.0, 0.5, 4.0}, {3.0, 1.0, 8.5, 0.25, 6.0, 5.0, -2.0, 2.5},
@@ -326,7 +338,7 @@ TEST(Kendall, Table) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto tol = c.tol_ulps == 0 ? tvtest::exact() : ulps(c.tol_ulps);
+        const auto tol = tolerance(c.tol_ulps);
         double tau = kSentinel;
         EXPECT_EQ(Kendall(c.x.data(), c.y.data(), len(c.x), &tau), StatusOk);
         EXPECT_TRUE(within(tau, c.expected, tol));
