@@ -275,7 +275,9 @@ double Bravais(double* x, tv_long n1, double* y, tv_long n2) noexcept {
 
 // Sign correlation 2A/n - 1: each value gets +1 above its mean and -1
 // otherwise (a value equal to the mean counts -1); A counts agreeing signs.
+// n = 0 gives 0/0; a negative count is taken as an empty sample.
 double TV_STD Fechner(const double* x, const double* y, tv_long n) noexcept {
+    if (n < 0) n = 0;
     const double nd = static_cast<double>(n);
     const double mx = VectorSum(x, n) / nd;
     const double my = VectorSum(y, n) / nd;

@@ -409,6 +409,7 @@ TEST(Fechner, Table) {
         {{}, {}, kNaN},
     };
     for (const auto& c : cases) EXPECT_BITS(Fechner(c.x.data(), c.y.data(), len(c.x)), c.expected);
+    EXPECT_BITS(Fechner(nullptr, nullptr, -2), kNaN);  // a negative count is an empty sample
 }
 
 // ---- point-biserial ----
@@ -445,6 +446,9 @@ TEST(Point, DegenerateLeavesResultUnwritten) {
         EXPECT_EQ(Point(c.g.data(), c.y.data(), len(c.g), &r), StatusDegenerate);
         EXPECT_BITS(r, kSentinel);
     }
+    double r = kSentinel;
+    EXPECT_EQ(Point(nullptr, nullptr, -3, &r), StatusDegenerate);  // both groups empty
+    EXPECT_BITS(r, kSentinel);
 }
 
 }  // namespace
