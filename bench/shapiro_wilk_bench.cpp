@@ -19,23 +19,19 @@ std::vector<double> normal_sample(std::size_t n, unsigned seed) {
     return v;
 }
 
-void BM_ShapiroWilkTest(benchmark::State& state) {
+// The three tests of (x, n, p).
+using OneSample = double(TV_STD*)(const double*, tv_long, double*);
+
+void BM_OneSample(benchmark::State& state, OneSample test) {
     const tv_long n = static_cast<tv_long>(state.range(0));
     const auto x = normal_sample(n, 1);
     double p = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(ShapiroWilkTest(x.data(), n, &p));
+    for (auto _ : state) benchmark::DoNotOptimize(test(x.data(), n, &p));
     state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_ShapiroWilkTest)->Arg(50);
-
-void BM_ShapiroFranciaTest(benchmark::State& state) {
-    const tv_long n = static_cast<tv_long>(state.range(0));
-    const auto x = normal_sample(n, 2);
-    double p = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(ShapiroFranciaTest(x.data(), n, &p));
-    state.SetItemsProcessed(state.iterations() * n);
-}
-BENCHMARK(BM_ShapiroFranciaTest)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OneSample, ShapiroWilkTest, ShapiroWilkTest)->Arg(50);
+BENCHMARK_CAPTURE(BM_OneSample, ShapiroFranciaTest, ShapiroFranciaTest)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OneSample, EppsPulleyTest, EppsPulleyTest)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 void BM_VasicekTest(benchmark::State& state) {
     const tv_long n = static_cast<tv_long>(state.range(0));
@@ -45,14 +41,5 @@ void BM_VasicekTest(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_VasicekTest)->Arg(100000)->Unit(benchmark::kMillisecond);
-
-void BM_EppsPulleyTest(benchmark::State& state) {
-    const tv_long n = static_cast<tv_long>(state.range(0));
-    const auto x = normal_sample(n, 4);
-    double p = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(EppsPulleyTest(x.data(), n, &p));
-    state.SetItemsProcessed(state.iterations() * n);
-}
-BENCHMARK(BM_EppsPulleyTest)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,6 +8,11 @@
 // Epps-Pulley has closed-form tail constants for n = 4 .. 9 and a normal
 // approximation otherwise.  All sums run in increasing index order.
 //
+// Accuracy: W, K and T agree with their definitions evaluated in double
+// precision to a few ulps; W' carries the bisected normal quantiles of its
+// scores (tolerance 1e-6), about 5e-8 in W' and its probability.  The
+// probabilities carry NormalDistribution's accuracy (about 1e-10 relative).
+//
 // Guards (our choices where the formulas would read outside a table or an
 // array): a negative n, or working storage that cannot be obtained, gives a
 // NaN statistic and a NaN probability; ShapiroWilkTest has no coefficients

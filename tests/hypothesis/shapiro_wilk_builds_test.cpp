@@ -7,6 +7,7 @@
 // library must agree to the last bit.
 #include "support/check.hpp"
 #include "support/digest.hpp"
+#include "support/lcg.hpp"
 #include "tavrel.h"
 
 #include <cstdint>
@@ -15,18 +16,9 @@
 
 namespace {
 
-struct Rng {
-    std::uint64_t s = 0x9E3779B97F4A7C15ull;
-    double next() {  // uniform on [0, 1), the same bits everywhere
-        s = s * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<double>(s >> 11) * (1.0 / 9007199254740992.0);
-    }
-    int below(int n) { return static_cast<int>(next() * n); }
-};
-
 TEST(ShapiroWilkAcrossBuilds, Digests) {
     tvtest::Digest sw, sf, vas, ep;
-    Rng rng;
+    tvtest::Lcg rng(0x9E3779B97F4A7C15ull);
     // 150 samples of 2 to 61 values (past both ends of the Shapiro-Wilk
     // table and across the Epps-Pulley tail table), every third with ties.
     for (int t = 0; t < 150; ++t) {

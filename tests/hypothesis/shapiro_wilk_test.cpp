@@ -45,6 +45,27 @@ bool unchanged(tvtest::Guarded<double>& g, const std::vector<double>& v) {
     return true;
 }
 
+// One row of edge cases for a routine (x, n, p): the statistic and the
+// probability expected, bit for bit; kUntouched where p must stay unwritten.
+using OneSample = double(TV_STD*)(const double*, tv_long, double*);
+constexpr double kUntouched = -7.0;
+struct EdgeCase {
+    const char* name;
+    std::vector<double> x;
+    long n;
+    double statistic, p;
+};
+
+void expect_edge_cases(OneSample test, const std::vector<EdgeCase>& cases) {
+    for (const EdgeCase& c : cases) {
+        double p = kUntouched;
+        tvtest::Guarded<double> x(c.x, kGuardCell);
+        EXPECT_BITS(test(x.data(), static_cast<tv_long>(c.n), &p), c.statistic) << c.name;
+        EXPECT_BITS(p, c.p) << c.name;
+        EXPECT_TRUE(x.intact()) << c.name;
+    }
+}
+
 // The probabilities carry the accuracy of NormalDistribution (an incomplete
 // gamma series stopped at 1e-12).
 const tvtest::Tolerance kNormalTail = rel(1e-9);
@@ -130,29 +151,17 @@ TEST(ShapiroWilk, AgreesWithRoystonsApproximationOnSmoothData) {
 // no coefficients beyond n = 50, so W is NaN there (p = 0.5 as for every n
 // outside 3 .. 50).  No spread returns 0 and leaves p alone.
 TEST(ShapiroWilk, SizesOutsideTheTableAndDegenerateData) {
-    const double sentinel = -7.0;
-    const struct {
-        const char* name;
-        std::vector<double> x;
-        long n;
-        double w, p;
-    } cases[] = {
+    expect_edge_cases(ShapiroWilkTest, {
         {"n = 2", {3.0, 1.0}, 2, (2 * 0.7071) * (2 * 0.7071) / 2, 0.5},
         {"n = 51", fx(51), 51, kNaN, 0.5},
         {"n = 1000", fx(1000), 1000, kNaN, 0.5},
-        {"n = 1", {4.5}, 1, 0.0, sentinel},
-        {"constant", std::vector<double>(12, 2.25), 12, 0.0, sentinel},
-        {"constant, n = 60", std::vector<double>(60, -1.0), 60, 0.0, sentinel},
+        {"n = 1", {4.5}, 1, 0.0, kUntouched},
+        {"constant", std::vector<double>(12, 2.25), 12, 0.0, kUntouched},
+        {"constant, n = 60", std::vector<double>(60, -1.0), 60, 0.0, kUntouched},
         {"n = 0", {}, 0, kNaN, 0.5},
         {"n < 0", {1.0}, -5, kNaN, kNaN},
-    };
-    for (const auto& c : cases) {
-        double p = sentinel;
-        tvtest::Guarded<double> x(c.x, kGuardCell);
-        EXPECT_BITS(ShapiroWilkTest(x.data(), static_cast<tv_long>(c.n), &p), c.w) << c.name;
-        EXPECT_BITS(p, c.p) << c.name;
-        EXPECT_TRUE(x.intact()) << c.name;
-    }
+        {"n = -2^31", {1.0}, -2147483647L - 1, kNaN, kNaN},
+    });
     // A NaN or an infinity among the data spoils W but is read safely.
     for (double bad : {kNaN, kInf}) {
         std::vector<double> x = fx(10);
@@ -196,26 +205,15 @@ TEST(ShapiroFrancia, AgreesWithTheDefinition) {
     }
 }
 
+// The mean comes from the unsorted sum, so only data whose mean is exact
+// (here 0.25) give SS exactly 0.
 TEST(ShapiroFrancia, DegenerateData) {
-    const double sentinel = -7.0;
-    const struct {
-        const char* name;
-        std::vector<double> x;
-        long n;
-        double w, p;
-    } cases[] = {
-        {"n = 1", {4.5}, 1, 0.0, sentinel},
-        {"constant", std::vector<double>(9, 0.25), 9, 0.0, sentinel},
-        {"n = 0", {}, 0, 0.0, sentinel},
+    expect_edge_cases(ShapiroFranciaTest, {
+        {"n = 1", {4.5}, 1, 0.0, kUntouched},
+        {"constant", std::vector<double>(9, 0.25), 9, 0.0, kUntouched},
+        {"n = 0", {}, 0, 0.0, kUntouched},
         {"n < 0", {1.0}, -1, kNaN, kNaN},
-    };
-    for (const auto& c : cases) {
-        double p = sentinel;
-        tvtest::Guarded<double> x(c.x, kGuardCell);
-        EXPECT_BITS(ShapiroFranciaTest(x.data(), static_cast<tv_long>(c.n), &p), c.w) << c.name;
-        EXPECT_BITS(p, c.p) << c.name;
-        EXPECT_TRUE(x.intact()) << c.name;
-    }
+    });
 }
 
 // K from its definition in R:
@@ -340,17 +338,16 @@ TEST(EppsPulley, AgreesWithTheDefinition) {
 }
 
 TEST(EppsPulley, DegenerateData) {
-    const double sentinel = -7.0;
-    double p = sentinel;
-    const std::vector<double> flat(6, 1.25);
-    EXPECT_BITS(EppsPulleyTest(flat.data(), 6, &p), 0.0);
-    EXPECT_BITS(p, sentinel);
-    EXPECT_TRUE(std::isnan(EppsPulleyTest(kX11.data(), -3, &p)));
-    EXPECT_TRUE(std::isnan(p));
-    p = sentinel;
-    EXPECT_TRUE(std::isnan(EppsPulleyTest(kX11.data(), -2147483647 - 1, &p)));
+    expect_edge_cases(EppsPulleyTest, {
+        {"constant", std::vector<double>(6, 1.25), 6, 0.0, kUntouched},
+        {"n < 0", {1.0}, -3, kNaN, kNaN},
+        {"n = -2^31", {1.0}, -2147483647L - 1, kNaN, kNaN},
+    });
     // n = 1 divides by n - 1 = 0: a NaN variance, read safely.
-    EXPECT_TRUE(std::isnan(EppsPulleyTest(kX11.data(), 1, &p)));
+    double p = 0;
+    tvtest::Guarded<double> x(std::vector<double>{2.5}, kGuardCell);
+    EXPECT_TRUE(std::isnan(EppsPulleyTest(x.data(), 1, &p)));
+    EXPECT_TRUE(x.intact());
 }
 
 }  // namespace
