@@ -22,7 +22,8 @@ for line in open(sys.argv[1]):
 total = 0
 for n in range(3, 51):
     assert len(rows[n]) == n // 2, n
-    assert sum(float(a) ** 2 for a in rows[n]) - 0.5 < 0.0004, n
+    assert abs(sum(float(a) ** 2 for a in rows[n]) - 0.5) < 0.0004, n
+    assert all(float(a) > float(b) for a, b in zip(rows[n], rows[n][1:])), n
     vals = rows[n]
     print('    // n = %d, from %d' % (n, total))
     for k in range(0, len(vals), 10):
