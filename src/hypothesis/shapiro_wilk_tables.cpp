@@ -3,9 +3,9 @@
 //
 // The Shapiro-Wilk coefficients are those of Shapiro and Wilk (1965,
 // Biometrika 52, Table 5), four decimals.  The array below was written by
-//   python3 tests/hypothesis/make_shapiro_wilk_table.py \
-//       /work/shared/tables/shapiro_wilk_coefficients.txt
-// and is checked against the source rows by the tests.
+//   python3 tests/hypothesis/make_shapiro_wilk_table.py shapiro_wilk_coefficients.txt
+// (the published table, one line per n) and is checked against the source
+// rows by the tests.
 #include "hypothesis/shapiro_wilk_tables.hpp"
 
 namespace tv::internal {
