@@ -270,7 +270,7 @@ TEST(GeneralizedLinearModels, SameBitsAsTheLoopAsWritten) {
         for (Model m : {Model::kPoisson, Model::kLogistic, Model::kProbit}) {
             const Vec& resp = m == Model::kPoisson ? y : b;
             const Fit full = literal_fit(m, resp, X, p, 100);
-            for (tv_long limit : {-1, 0, 1, 2, 3, full.iter - 1, full.iter, 100}) {
+            for (tv_long limit : std::vector<tv_long>{-1, 0, 1, 2, 3, full.iter - 1, full.iter, 100}) {
                 const std::string what =
                     std::string(name_of(m)) + " p=" + std::to_string(p) + " n=" + std::to_string(n) +
                     " limit=" + std::to_string(limit);
