@@ -15,23 +15,13 @@
 
 namespace {
 
-// Uniform on [0, 1) from a 64-bit LCG, the same bits in every build.
-struct Rng {
-    std::uint64_t s = 0x9E3779B97F4A7C15ull;
-    double next() {
-        s = s * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<double>(s >> 11) * 0x1p-53;
-    }
-    int below(int n) { return static_cast<int>(next() * n); }
-};
-
 using Routine = tv_long(TV_STD*)(const double*, const double*, double*, tv_long, tv_long, tv_long*, double*);
 
 // 60 fits: a column of ones and up to five regressors on [-1, 1), responses
 // drawn from the regressors with + - * / and comparisons only; the limits
 // include some too small to converge.
 std::uint64_t fits_digest(Routine routine, bool counts) {
-    Rng rng;
+    tvtest::Lcg rng(0x9E3779B97F4A7C15ull);
     tvtest::Digest d;
     for (int t = 0; t < 60; ++t) {
         const tv_long p = 1 + rng.below(6);
