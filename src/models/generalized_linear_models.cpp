@@ -32,7 +32,9 @@
 // terms in increasing observation order and every eta its terms in increasing
 // regressor order, exactly as the per-observation loop does; only the upper
 // triangle of H is accumulated and copied to the lower one, which holds the
-// same values because x_m x_l = x_l x_m in IEEE arithmetic.
+// same values because x_m x_l = x_l x_m in IEEE arithmetic.  The sums that
+// are independent (the etas of a block, the p sums of g, the elements of H)
+// run two SSE2 lanes at a time, each lane doing the scalar operations.
 #include "tavrel.h"
 
 #include "foundations/elementary.hpp"
@@ -40,6 +42,9 @@
 #include "foundations/work_buffer.hpp"
 
 #include <cstddef>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -50,6 +55,36 @@ using tv::internal::work_buffer;
 constexpr idx kBlock = 64;
 
 double logistic(double x) noexcept { return 1.0 / (1.0 + tv::internal::exp(-x)); }
+
+// acc[k] = acc[k] + x[k] c for k < len: one multiply and one add per element,
+// so two lanes at a time round exactly as one.
+inline void add_scaled(double* acc, const double* x, double c, idx len) noexcept {
+    idx k = 0;
+#if defined(__SSE2__)
+    const __m128d cv = _mm_set1_pd(c);
+    for (; k + 2 <= len; k += 2)
+        _mm_storeu_pd(acc + k, _mm_add_pd(_mm_loadu_pd(acc + k), _mm_mul_pd(_mm_loadu_pd(x + k), cv)));
+#endif
+    for (; k < len; ++k) acc[k] = acc[k] + x[k] * c;
+}
+
+// One observation's terms into column l of H, rows m < len (x is its row):
+//   Hl[m] = Hl[m] - (x[m] x[l]) wi,  or  Hl[m] - wo ((x[m] x[l]) wi)  with the outer factor;
+// each lane of the SSE2 loop does the scalar loop's operations in its order.
+template <bool kOuter>
+inline void subtract_terms(double* Hl, const double* x, idx l, double wi, double wo, idx len) noexcept {
+    const double xl = x[l];
+    idx m = 0;
+#if defined(__SSE2__)
+    const __m128d xlv = _mm_set1_pd(xl), wiv = _mm_set1_pd(wi), wov = _mm_set1_pd(wo);
+    for (; m + 2 <= len; m += 2) {
+        __m128d t = _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(x + m), xlv), wiv);
+        if (kOuter) t = _mm_mul_pd(wov, t);
+        _mm_storeu_pd(Hl + m, _mm_sub_pd(_mm_loadu_pd(Hl + m), t));
+    }
+#endif
+    for (; m < len; ++m) Hl[m] = kOuter ? Hl[m] - wo * ((x[m] * xl) * wi) : Hl[m] - (x[m] * xl) * wi;
+}
 
 // The per-observation terms of each model: score weight s and the Hessian
 // term's factors, the term for the pair (m, l) being outer * ((x_m x_l) inner),
@@ -112,36 +147,20 @@ void score_and_hessian(const double* y, const double* X, const double* beta, idx
         const idx nb = n - j0 < kBlock ? n - j0 : kBlock;
         // eta_r = sum_l x_l beta_l in increasing l; the rows of the block run side by side.
         for (idx r = 0; r < nb; ++r) eta[r] = 0.0;
-        for (idx l = 0; l < p; ++l) {
-            const double* col = X + j0 + l * n;
-            const double bl = beta[l];
-            for (idx r = 0; r < nb; ++r) eta[r] = eta[r] + col[r] * bl;
-        }
+        for (idx l = 0; l < p; ++l) add_scaled(eta, X + j0 + l * n, beta[l], nb);
         for (idx r = 0; r < nb; ++r) Model::terms(eta[r], y[j0 + r], s[r], inner[r], outer[r]);
-        // g_l = g_l + x_l s_j, observations in order; rows[r p + l] = x_l of row r.
+        // rows[r p + l] = x_l of row r.
         for (idx l = 0; l < p; ++l) {
             const double* col = X + j0 + l * n;
-            double gl = g[l];
-            for (idx r = 0; r < nb; ++r) {
-                gl = gl + col[r] * s[r];
-                rows[r * p + l] = col[r];
-            }
-            g[l] = gl;
+            for (idx r = 0; r < nb; ++r) rows[r * p + l] = col[r];
         }
-        // Upper triangle, m <= l: H(m, l) = H(m, l) - term, observations in order.
+        // g_l = g_l + x_l s_j and, upper triangle m <= l, H(m, l) = H(m, l) - term,
+        // observations in order; the p sums of g and the elements of H of one
+        // observation are independent, so they run side by side.
         for (idx r = 0; r < nb; ++r) {
             const double* x = rows + r * p;
-            const double wi = inner[r];
-            const double wo = outer[r];
-            for (idx l = 0; l < p; ++l) {
-                const double xl = x[l];
-                double* Hl = H + l * p;
-                if (Model::kOuter) {
-                    for (idx m = 0; m <= l; ++m) Hl[m] = Hl[m] - wo * ((x[m] * xl) * wi);
-                } else {
-                    for (idx m = 0; m <= l; ++m) Hl[m] = Hl[m] - (x[m] * xl) * wi;
-                }
-            }
+            add_scaled(g, x, s[r], p);
+            for (idx l = 0; l < p; ++l) subtract_terms<Model::kOuter>(H + l * p, x, l, inner[r], outer[r], l + 1);
         }
     }
     for (idx l = 0; l < p; ++l)
