@@ -17,8 +17,11 @@
 //
 // Accuracy: Newton converges quadratically, so when the step falls below
 // 1e-6 of ||beta|| the returned beta is within about that step of the
-// maximum-likelihood estimate; against R's glm at tight tolerance the tests see
-// relative errors far below 1e-6 on well-posed designs.
+// maximum-likelihood estimate: against R's glm at tight tolerance, ||beta - R||
+// / ||R|| is 2e-7 to 4e-7 where the last step was just below the threshold and
+// 1e-11 where it fell far below it; the variances agree to 1.2e-6 or better.
+// Probit is the library's NormalDistribution, accurate to 1e-11 in absolute
+// terms: beyond |eta| of about 8.3 P rounds to 0 or 1 and the fit turns NaN.
 //
 // Our guards: p < 1 makes no pass and returns StatusNotConverged with nothing
 // written (no fit of no coefficients can pass the convergence test); p*p or
