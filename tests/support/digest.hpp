@@ -30,22 +30,6 @@ private:
     std::uint64_t h_ = 0xcbf29ce484222325ull;  // the 64-bit FNV offset basis
 };
 
-// Uniform draws on [0, 1) from a 64-bit LCG, the same bits in every build, for
-// the fixed data that the digest tests feed their routines (draw each argument
-// in its own statement: a call's arguments are evaluated in no fixed order).
-class Lcg {
-public:
-    explicit Lcg(std::uint64_t seed) : s_(seed) {}
-    double next() {
-        s_ = s_ * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<double>(s_ >> 11) * 0x1p-53;
-    }
-    int below(int n) { return static_cast<int>(next() * n); }
-
-private:
-    std::uint64_t s_;
-};
-
 }  // namespace tvtest
 
 #endif
