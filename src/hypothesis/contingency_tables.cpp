@@ -123,28 +123,78 @@ struct pair_counts {
     double all = 0.0;         // A0 = (N - 1) N / 2
 };
 
+// Whether every cell is an integer and the sum of their magnitudes B is at
+// most 2^26.5, so that B^2 <= 2^53: then every partial sum and product of the
+// pair counts is an integer below 2^53, exact in double, and any order of the
+// additions gives the same bits as the pair loops.
+bool exact_integer_pairs(const double* t, idx cells) noexcept {
+    constexpr double kBound = 94906265.0;  // floor(2^26.5)
+    double b = 0.0;
+    for (idx k = 0; k < cells; ++k) {
+        const double v = t[k];
+        if (!(std::fabs(v) <= kBound) || v != std::floor(v)) return false;
+        b += std::fabs(v);
+        if (!(b <= kBound)) return false;
+    }
+    return true;
+}
+
+// P and Q of an integer table in O(r c): acc[i] holds the sum of the cells
+// in rows i' >= i of the columns already passed (right of column j for P,
+// left of it for Q).  Exact, so the same bits as the loops below.
+bool pairs_by_running_sums(const double* t, idx rows, idx cols, pair_counts* pc) noexcept {
+    work_buffer<double> acc(rows + 1);
+    if (!acc.ok()) return false;
+    auto cell = [t, rows](idx i, idx j) { return t[i + rows * j]; };
+    // Adds column j to acc: acc[i] += sum of the column's cells i' >= i.
+    auto add_column = [&acc, &cell, rows](idx j) {
+        double below = 0.0;
+        for (idx i = rows - 1; i >= 0; --i) {
+            below += cell(i, j);
+            acc[static_cast<std::size_t>(i)] += below;
+        }
+    };
+    double p = 0.0;
+    for (idx j = cols - 1; j >= 0; --j) {
+        for (idx i = 0; i + 1 < rows; ++i) p += cell(i, j) * acc[static_cast<std::size_t>(i + 1)];
+        add_column(j);
+    }
+    for (idx i = 0; i <= rows; ++i) acc[static_cast<std::size_t>(i)] = 0.0;
+    double q = 0.0;
+    for (idx j = 0; j < cols; ++j) {
+        for (idx i = 0; i + 1 < rows; ++i) q += cell(i, j) * acc[static_cast<std::size_t>(i + 1)];
+        add_column(j);
+    }
+    pc->concordant = p;
+    pc->discordant = q;
+    return true;
+}
+
 // P sums n_ij times the cells below and to the right of (i, j), Q n_ij times
 // the cells below and to the left; the loops run over columns, then rows, and
 // each inner sum over the later (or earlier) columns and, within each, the
-// later rows, so the rounding is that of the pair loops as written.
+// later rows, so the rounding is that of the pair loops as written.  Tables
+// of integer counts take the running sums instead, with the same bits.
 pair_counts count_pairs(const double* t, tv_long r, tv_long c) noexcept {
     const idx rows = extent(r), cols = extent(c);
     auto cell = [t, rows](idx i, idx j) { return t[i + rows * j]; };
     pair_counts pc;
-    for (idx j = 0; j + 1 < cols; ++j)
-        for (idx i = 0; i + 1 < rows; ++i) {
-            double s = 0.0;
-            for (idx jj = j + 1; jj < cols; ++jj)
-                for (idx ii = i + 1; ii < rows; ++ii) s += cell(ii, jj);
-            pc.concordant += cell(i, j) * s;
-        }
-    for (idx j = 1; j < cols; ++j)
-        for (idx i = 0; i + 1 < rows; ++i) {
-            double s = 0.0;
-            for (idx jj = 0; jj < j; ++jj)
-                for (idx ii = i + 1; ii < rows; ++ii) s += cell(ii, jj);
-            pc.discordant += cell(i, j) * s;
-        }
+    if (!(exact_integer_pairs(t, rows * cols) && pairs_by_running_sums(t, rows, cols, &pc))) {
+        for (idx j = 0; j + 1 < cols; ++j)
+            for (idx i = 0; i + 1 < rows; ++i) {
+                double s = 0.0;
+                for (idx jj = j + 1; jj < cols; ++jj)
+                    for (idx ii = i + 1; ii < rows; ++ii) s += cell(ii, jj);
+                pc.concordant += cell(i, j) * s;
+            }
+        for (idx j = 1; j < cols; ++j)
+            for (idx i = 0; i + 1 < rows; ++i) {
+                double s = 0.0;
+                for (idx jj = 0; jj < j; ++jj)
+                    for (idx ii = i + 1; ii < rows; ++ii) s += cell(ii, jj);
+                pc.discordant += cell(i, j) * s;
+            }
+    }
     const double n = storage_order_total(t, r, c);
     double tr = 0.0;
     for (idx i = 0; i < rows; ++i) {

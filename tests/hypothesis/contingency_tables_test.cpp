@@ -5,6 +5,7 @@
 #include "tavrel.h"
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -367,6 +368,91 @@ TEST(ContingencyTables, ReadOnlyTheTableAndWriteOnlyTheOutputs) {
     EXPECT_TRUE(a.intact());
     EXPECT_TRUE(b.intact());
     for (std::size_t k = 0; k < cells.size(); ++k) EXPECT_BITS(t[k], cells[k]);
+}
+
+}  // namespace
+
+namespace {
+
+// The pair loops as written: P over columns j, rows i, each inner sum over
+// the later columns and, within each, the later rows; Q likewise over the
+// earlier columns.  Returns d1, d2, tau-b and v as the routines form them.
+struct OrdinalReference {
+    double d1, d2, tau, v;
+};
+
+OrdinalReference literal_ordinal(const std::vector<double>& t, int r, int c) {
+    auto cell = [&](int i, int j) { return t[static_cast<std::size_t>(i + r * j)]; };
+    double p = 0.0, q = 0.0;
+    for (int j = 0; j <= c - 2; ++j)
+        for (int i = 0; i <= r - 2; ++i) {
+            double s = 0.0;
+            for (int jj = j + 1; jj < c; ++jj)
+                for (int ii = i + 1; ii < r; ++ii) s += cell(ii, jj);
+            p += cell(i, j) * s;
+        }
+    for (int j = 1; j < c; ++j)
+        for (int i = 0; i <= r - 2; ++i) {
+            double s = 0.0;
+            for (int jj = 0; jj < j; ++jj)
+                for (int ii = i + 1; ii < r; ++ii) s += cell(ii, jj);
+            q += cell(i, j) * s;
+        }
+    double n = 0.0;
+    for (double x : t) n += x;
+    double tr = 0.0, tc = 0.0;
+    for (int i = 0; i < r; ++i) {
+        double ri = 0.0;
+        for (int j = 0; j < c; ++j) ri += cell(i, j);
+        tr += (ri - 1.0) * ri;
+    }
+    for (int j = 0; j < c; ++j) {
+        double cj = 0.0;
+        for (int i = 0; i < r; ++i) cj += cell(i, j);
+        tc += (cj - 1.0) * cj;
+    }
+    tr = tr / 2.0;
+    tc = tc / 2.0;
+    const double a0 = (n - 1.0) * n / 2.0;
+    return {(p - q) / (a0 - tr), (p - q) / (a0 - tc), (p - q) / std::sqrt((a0 - tc) * (a0 - tr)),
+            (4.0 * n + 10.0) / (9.0 * n * (n - 1.0))};
+}
+
+TEST(ContingencyOrdinal, RunningSumsMatchThePairLoopsBitForBit) {
+    // Integer tables take running sums, others the pair loops; both must give
+    // the pair loops' bits.  Cases: small and large counts, zeros, negative
+    // counts, counts at the exactness bound and just beyond it, -0.0 cells,
+    // fractional weights.
+    std::uint64_t s = 0x1234567887654321ull;
+    auto next = [&s]() {
+        s = s * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(s >> 11) * (1.0 / 9007199254740992.0);
+    };
+    for (int trial = 0; trial < 600; ++trial) {
+        const int r = 1 + static_cast<int>(next() * 7);
+        const int c = 1 + static_cast<int>(next() * 7);
+        const int kind = trial % 6;
+        std::vector<double> t(static_cast<std::size_t>(r * c));
+        for (double& x : t) {
+            const double u = next();
+            switch (kind) {
+                case 0: x = std::floor(u * 8); break;
+                case 1: x = std::floor(u * 1e5); break;
+                case 2: x = std::floor(u * 40) - 10; break;
+                case 3: x = std::floor(u * 94906265.0 / (r * c)); break;  // B within the bound
+                case 4: x = std::floor(u * 3e8 / (r * c)) + 1e7; break;   // B beyond it
+                default: x = u < 0.2 ? -0.0 : u * 30; break;
+            }
+        }
+        const OrdinalReference ref = literal_ordinal(t, r, c);
+        double d1 = 0, d2 = 0, v = 0;
+        Somers(t.data(), r, c, &d1, &d2);
+        const double tau = Kendall(t.data(), r, c, &v);
+        EXPECT_BITS(d1, ref.d1) << trial;
+        EXPECT_BITS(d2, ref.d2) << trial;
+        EXPECT_BITS(tau, ref.tau) << trial;
+        EXPECT_BITS(v, ref.v) << trial;
+    }
 }
 
 }  // namespace
