@@ -11,33 +11,24 @@
 static std::vector<double> square_table(int k, double offset) {
     std::vector<double> t(static_cast<std::size_t>(k) * k);
     for (int j = 0; j < k; ++j)
-        for (int i = 0; i < k; ++i) t[i + k * j] = static_cast<double>((i * 7 + j * 13) % 17 + (i == j ? 20 : 1)) + offset;
+        for (int i = 0; i < k; ++i)
+            t[i + k * j] = static_cast<double>((i * 7 + j * 13) % 17 + (i == j ? 20 : 1)) + offset;
     return t;
 }
 
-// Integer counts: the exact running sums.
-static void BM_KendallIntegerTable(benchmark::State& state) {
+// Second argument 0: integer counts, the exact running sums; 1: every count
+// plus 1/4, the pair loops.
+static void BM_Kendall(benchmark::State& state) {
     const int k = static_cast<int>(state.range(0));
-    std::vector<double> t = square_table(k, 0.0);
+    std::vector<double> t = square_table(k, state.range(1) == 0 ? 0.0 : 0.25);
     double v = 0.0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(Kendall(t.data(), k, k, &v));
         benchmark::DoNotOptimize(v);
     }
 }
-BENCHMARK(BM_KendallIntegerTable)->Arg(10)->Arg(40)->Arg(100)->Unit(benchmark::kMicrosecond);
-
-// Fractional weights: the pair loops.
-static void BM_KendallWeightedTable(benchmark::State& state) {
-    const int k = static_cast<int>(state.range(0));
-    std::vector<double> t = square_table(k, 0.25);
-    double v = 0.0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(Kendall(t.data(), k, k, &v));
-        benchmark::DoNotOptimize(v);
-    }
-}
-BENCHMARK(BM_KendallWeightedTable)->Arg(10)->Arg(40)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Kendall)->Args({10, 0})->Args({40, 0})->Args({100, 0})->Args({10, 1})->Args({40, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 static void BM_ChiSquare(benchmark::State& state) {
     const int k = static_cast<int>(state.range(0));

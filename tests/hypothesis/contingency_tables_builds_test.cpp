@@ -5,6 +5,7 @@
 // tavrel64, tavrel32 and the Linux library must agree to the last bit.
 #include "support/check.hpp"
 #include "support/digest.hpp"
+#include "support/lcg.hpp"
 #include "tavrel.h"
 
 #include <cstdint>
@@ -15,15 +16,6 @@
 
 namespace {
 
-struct Rng {
-    std::uint64_t s = 0x9E3779B97F4A7C15ull;
-    double next() {  // uniform on [0, 1), the same bits everywhere
-        s = s * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<double>(s >> 11) * (1.0 / 9007199254740992.0);
-    }
-    int below(int n) { return static_cast<int>(next() * n); }
-};
-
 struct Column {
     const char* name;
     tvtest::Digest digest;
@@ -31,7 +23,7 @@ struct Column {
 
 TEST(ContingencyTablesAcrossBuilds, Digests) {
     std::vector<Column> cols = {{"Ordinal", {}}, {"ChiSquare", {}}, {"Divergence", {}}, {"Square", {}}};
-    Rng rng;
+    tvtest::Lcg rng(0x9E3779B97F4A7C15ull);
     // 300 tables of 1 to 6 rows and columns: integer counts with some zeros,
     // and every third table of non-integer weights.
     for (int t = 0; t < 300; ++t) {

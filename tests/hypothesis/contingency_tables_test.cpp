@@ -2,10 +2,10 @@
 // divergences, Haberman) and the tests of square tables (Stuart-Maxwell,
 // Bhapkar, Bowker).  Tables are column-major: cell (i, j) at i + r*j.
 #include "support/check.hpp"
+#include "support/lcg.hpp"
 #include "tavrel.h"
 
 #include <cmath>
-#include <cstdint>
 #include <vector>
 
 namespace {
@@ -423,11 +423,8 @@ TEST(ContingencyOrdinal, RunningSumsMatchThePairLoopsBitForBit) {
     // the pair loops' bits.  Cases: small and large counts, zeros, negative
     // counts, counts at the exactness bound and just beyond it, -0.0 cells,
     // fractional weights.
-    std::uint64_t s = 0x1234567887654321ull;
-    auto next = [&s]() {
-        s = s * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<double>(s >> 11) * (1.0 / 9007199254740992.0);
-    };
+    tvtest::Lcg rng(0x1234567887654321ull);
+    auto next = [&rng]() { return rng.next(); };
     for (int trial = 0; trial < 600; ++trial) {
         const int r = 1 + static_cast<int>(next() * 7);
         const int c = 1 + static_cast<int>(next() * 7);
