@@ -18,15 +18,24 @@
 // expected counts 0/0, so its statistics are NaN.  Sizes below 1 are an empty
 // table: no cell is read.
 //
+// Somers and Kendall form the pair counts P and Q by the pair loops; for a
+// table of integer counts whose magnitudes sum to at most 2^26.5 every
+// partial result is an exact integer, so running sums over the columns give
+// the same bits in O(r c) instead of O((r c)^2).
+//
+// Accuracy: against R on the same definitions, within 1e-13 relative (the
+// sums are added in another order there); Simonoff-Tsai within 1e-6, from
+// the bisection behind its 5% point.
+//
 // Our choices where the behaviour is ours to define:
 //   - BowkerTest leaves out a pair i < j whose two cells are both 0 (its term
 //     would be 0/0); the other pairs are summed as usual.
 //   - StuartMaxwellTest and BhapkarTest return 0 when V is singular: when
 //     InverseMatrix reports it, and also when an earlier zero pivot (which
 //     InverseMatrix does not test) leaves a finite V with a non-finite
-//     inverse.  They return 0 for k <= 1 (an empty quadratic form) and NaN when working storage, theirs or the
-//     inversion's, cannot be obtained; routines that keep margins return NaN
-//     in that case too.
+//     inverse.  They return 0 for k <= 1 (an empty quadratic form), and NaN
+//     when working storage, theirs or the inversion's, cannot be obtained;
+//     the routines that keep margins return NaN in that case too.
 #include "tavrel.h"
 
 #include "foundations/elementary.hpp"
@@ -108,9 +117,9 @@ double pearson_x2(const table_margins& m, const double* t) noexcept {
 
 // The sum of all cells in storage order.
 double storage_order_total(const double* t, tv_long r, tv_long c) noexcept {
-    const idx cells = extent(r) * extent(c);
+    const long long cells = static_cast<long long>(extent(r)) * extent(c);
     double n = 0.0;
-    for (idx k = 0; k < cells; ++k) n += t[k];
+    for (long long k = 0; k < cells; ++k) n += t[k];
     return n;
 }
 
@@ -127,10 +136,10 @@ struct pair_counts {
 // most 2^26.5, so that B^2 <= 2^53: then every partial sum and product of the
 // pair counts is an integer below 2^53, exact in double, and any order of the
 // additions gives the same bits as the pair loops.
-bool exact_integer_pairs(const double* t, idx cells) noexcept {
+bool exact_integer_pairs(const double* t, long long cells) noexcept {
     constexpr double kBound = 94906265.0;  // floor(2^26.5)
     double b = 0.0;
-    for (idx k = 0; k < cells; ++k) {
+    for (long long k = 0; k < cells; ++k) {
         const double v = t[k];
         if (!(std::fabs(v) <= kBound) || v != std::floor(v)) return false;
         b += std::fabs(v);
@@ -179,7 +188,7 @@ pair_counts count_pairs(const double* t, tv_long r, tv_long c) noexcept {
     const idx rows = extent(r), cols = extent(c);
     auto cell = [t, rows](idx i, idx j) { return t[i + rows * j]; };
     pair_counts pc;
-    if (!(exact_integer_pairs(t, rows * cols) && pairs_by_running_sums(t, rows, cols, &pc))) {
+    if (!(exact_integer_pairs(t, static_cast<long long>(rows) * cols) && pairs_by_running_sums(t, rows, cols, &pc))) {
         for (idx j = 0; j + 1 < cols; ++j)
             for (idx i = 0; i + 1 < rows; ++i) {
                 double s = 0.0;

@@ -328,6 +328,12 @@ TEST(ContingencySquare, ASingularVWhoseFirstPivotIsZero) {
     EXPECT_BITS(StuartMaxwellTest(t, 3), 0.0);
     EXPECT_BITS(BhapkarTest(t, 3), 0.0);
     EXPECT_BITS(BowkerTest(t, 3), 1.0 / 5.0);
+    // The all-zero table: V = 0 for Stuart-Maxwell, singular; Bhapkar's
+    // proportions are 0/0, so its V is NaN, not singular.
+    const double zero[9] = {};
+    EXPECT_BITS(StuartMaxwellTest(zero, 3), 0.0);
+    EXPECT_BITS(BhapkarTest(zero, 3), kNaN);
+    EXPECT_BITS(BowkerTest(zero, 3), 0.0);
     // A NaN count is not a singular V: it stays NaN.
     const double n[] = {4, 1, 2, kNaN, 6, 3, 5, 2, 8};
     EXPECT_BITS(StuartMaxwellTest(n, 3), kNaN);
