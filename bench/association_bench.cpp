@@ -24,7 +24,10 @@ std::vector<double> correlated(std::size_t n, unsigned seed, double levels) {
 
 // Times one rank correlation on n pairs drawn with the given number of
 // levels (0: continuous).
-void run(benchmark::State& state, decltype(&Kendall) coefficient, unsigned seed, double levels) {
+// The two-vector rank correlations (Kendall is overloaded, so the type is spelt out).
+using RankCorrelation = tv_long(TV_STD*)(const double*, const double*, tv_long, double*);
+
+void run(benchmark::State& state, RankCorrelation coefficient, unsigned seed, double levels) {
     const tv_long n = static_cast<tv_long>(state.range(0));
     const auto x = correlated(n, seed, levels), y = correlated(n, seed + 1, levels);
     double r = 0;

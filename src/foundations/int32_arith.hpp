@@ -20,6 +20,13 @@ constexpr std::int32_t sub32(std::int32_t a, std::int32_t b) noexcept {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
 }
 
+// a * b as a double: the value of the 32-bit product wherever that product is
+// in range, and the true product beyond, where the 32-bit one would wrap.
+// Used for counts such as m * n that enter a statistic, not an index.
+constexpr double exact_product(std::int32_t a, std::int32_t b) noexcept {
+    return static_cast<double>(a) * static_cast<double>(b);
+}
+
 }  // namespace tv::internal
 
 #endif

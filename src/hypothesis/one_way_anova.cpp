@@ -15,6 +15,7 @@
 #include "foundations/work_buffer.hpp"
 
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 namespace {
@@ -115,7 +116,7 @@ double MannWhitneyTest(double* x, double* y, tv_long n1, tv_long n2) noexcept {
     pooled.score(tv::internal::rank_scores::mid_ranks);
     const double R1 = pooled.sum(0, n1);
     const double R2 = pooled.sum(n1, n2);
-    const double mn = mul32(n1, n2);
+    const double mn = tv::internal::exact_product(n1, n2);
     const double U1 = mn + ((n1 + 1) * (0.5 * n1) - R1);
     const double U2 = mn + ((n2 + 1) * (0.5 * n2) - R2);
     return U1 >= U2 ? U1 : U2;
@@ -164,7 +165,7 @@ double TV_STD CochraneG(const double* x, tv_long n, tv_long k) noexcept {
     if (!s2.ok()) return kNaN;
     double total = 0.0;
     for (tv_long j = 0; j < k; ++j) {
-        s2[j] = Variance(x + mul32(j, n), n);
+        s2[j] = Variance(x + static_cast<std::ptrdiff_t>(j) * n, n);
         total += s2[j];
     }
     return MaximumOf(s2.data(), k) / total;

@@ -85,7 +85,7 @@ double TV_STD CramerTest(const double* x, tv_long m, const double* y, tv_long n,
         *p = 0.5;
         return 0.0;
     }
-    const double z = (mx.mean - my.mean) * std::sqrt(tv::internal::mul32(m, n)) / std::sqrt(D);
+    const double z = (mx.mean - my.mean) * std::sqrt(tv::internal::exact_product(m, n)) / std::sqrt(D);
     *p = NormalDistribution(z);
     return z;
 }

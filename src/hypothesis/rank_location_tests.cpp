@@ -44,7 +44,7 @@ double TV_STD MannWhitneyTest(const double* x, tv_long m, const double* y, tv_lo
     pooled_ranks pool(static_cast<long long>(m) + n);
     if (!pooled_midranks(pool, x, m, y, n)) return kNaN;
     const double R2 = pool.sum(m, n);
-    const double U = mul32(m, n) + (0.5 * n) * (n + 1) - R2;
+    const double U = tv::internal::exact_product(m, n) + (0.5 * n) * (n + 1) - R2;
     const double mean = (0.5 * m) * n;
     const double sd = std::sqrt(((m * 0.0833333333) * n) * (N + 1));
     *p = NormalDistribution((U - mean) / sd);
@@ -126,7 +126,7 @@ double TV_STD SavageTest(const double* x, tv_long m, const double* y, tv_long n,
     const double S = pool.sum(0, L);
     double H = 0.0;
     for (tv_long i = 1; i <= N; ++i) H += 1.0 / i;
-    const double var = mul32(m, n) * (1 - H / N) / (N - 1);
+    const double var = tv::internal::exact_product(m, n) * (1 - H / N) / (N - 1);
     *p = NormalDistribution((S - L) / std::sqrt(var));
     return S;
 }

@@ -149,6 +149,19 @@ TEST(RankLocationTests, EmptySamplesAndNaN) {
     EXPECT_LE(p, 1.0);
 }
 
+// m*n beyond 32 bits: the count of pairs enters U as a double, so x entirely
+// above y still gives U = m*n (a 32-bit product would wrap to a negative count).
+TEST(RankLocationTests, MannWhitneyCountsPairsBeyondThirtyTwoBits) {
+    const tv_long m = 50000, n = 50000;
+    std::vector<double> x(m), y(n);
+    for (tv_long i = 0; i < m; ++i) x[i] = 1e6 + i;
+    for (tv_long j = 0; j < n; ++j) y[j] = j;
+    double p = -1;
+    EXPECT_BITS(MannWhitneyTest(x.data(), m, y.data(), n, &p), 2.5e9);
+    EXPECT_GT(p, 0.999);
+    EXPECT_BITS(MannWhitneyTest(x.data(), y.data(), m, n), 2.5e9);
+}
+
 // R: d <- sort(outer(x, y, "-")); K <- 90; k <- max(trunc(K %/% 2 - qnorm(0.975)*sqrt(20*10*9/12)), 1)
 //    median(d), d[k], d[K - k + 1]: 0.56000000000000005, -0.36999999999999988, 1.0329999999999999 (k = 20)
 TEST(RankLocationTests, HodgesLehmannEstimateAndInterval) {
