@@ -80,17 +80,27 @@ spread classify(double v) noexcept {
     return spread::not_a_number;
 }
 
+// mean and v = (Q - n*mean*mean)/divisor: s^2 with divisor n - 1, m2 with n.
+struct estimate {
+    double mean, v;
+    spread kind;
+};
+
+estimate mean_and_spread(const double* x, tv_long n, tv_long divisor) noexcept {
+    const sums t = sum_and_squares(x, n);
+    const double mean = t.s / n;
+    const double v = (t.q - (n * mean) * mean) / divisor;
+    return {mean, v, classify(v)};
+}
+
 // The step shared by the estimated-normal distribution-function tests: f is
 // filled with F(i) = Phi(z(i)) for the sorted sample, z(i) = (x(i) - mean)/s.
 spread normal_cdf_of_sorted(const double* x, tv_long n, double* f) noexcept {
     sorted_copy(x, n, f);
-    const sums t = sum_and_squares(f, n);
-    const double mean = t.s / n;
-    const double s2 = (t.q - (n * mean) * mean) / (n - 1);
-    const spread c = classify(s2);
-    if (c != spread::positive) return c;
-    const double s = std::sqrt(s2);
-    for (tv_long i = 0; i < n; ++i) f[i] = NormalDistribution((f[i] - mean) / s);
+    const estimate e = mean_and_spread(f, n, n - 1);
+    if (e.kind != spread::positive) return e.kind;
+    const double s = std::sqrt(e.v);
+    for (tv_long i = 0; i < n; ++i) f[i] = NormalDistribution((f[i] - e.mean) / s);
     return spread::positive;
 }
 
@@ -139,73 +149,66 @@ central_sums central(const double* x, tv_long n, double mean) noexcept {
     return c;
 }
 
-}  // namespace
-
-double TV_STD AndersonDarlingTest(const double* x, tv_long n, double* p) noexcept {
+// The shared frame of the four tests against a normal law with estimated mean
+// and s: the guards, then `statistic(F, p)` over the sorted F(i), none NaN.
+template <class Statistic>
+double estimated_normal_test(const double* x, tv_long n, double* p, Statistic statistic) noexcept {
     if (n <= 0) return fail(p);
     work_buffer<double> f(n);
     if (!f.ok()) return fail(p);
     const spread c = normal_cdf_of_sorted(x, n, f.data());
     if (c == spread::zero) return 0.0;
     if (c == spread::not_a_number || any_nan(f.data(), n)) return fail(p);
-    // Terms with F(i) exactly 0 or 1 (an outlier far in a tail) are left out;
-    // -n is subtracted all the same.
-    double S = 0.0;
-    for (tv_long i = 0; i < n; ++i) {
-        const double F = f[i];
-        if (F > 0 && F < 1) {
-            const double e = (1.0 + 2.0 * i) / 2 / n;
-            S += tv::internal::log(1 - F) * (1 - e) + tv::internal::log(F) * e;
+    return statistic(f.data(), p);
+}
+
+}  // namespace
+
+double TV_STD AndersonDarlingTest(const double* x, tv_long n, double* p) noexcept {
+    return estimated_normal_test(x, n, p, [n](const double* f, double* q) {
+        // Terms with F(i) exactly 0 or 1 (an outlier far in a tail) are left
+        // out; -n is subtracted all the same.
+        double S = 0.0;
+        for (tv_long i = 0; i < n; ++i) {
+            const double F = f[i];
+            if (F > 0 && F < 1) {
+                const double e = (1.0 + 2.0 * i) / 2 / n;
+                S += tv::internal::log(1 - F) * (1 - e) + tv::internal::log(F) * e;
+            }
         }
-    }
-    const double a2 = -2 * S - n;
-    *p = SuJohnsonDistribution(a2, -2.7057, 1.7154, 0.0925, 0.1043);
-    return a2;
+        const double a2 = -2 * S - n;
+        *q = SuJohnsonDistribution(a2, -2.7057, 1.7154, 0.0925, 0.1043);
+        return a2;
+    });
 }
 
 double TV_STD CramerVonMisesTest(const double* x, tv_long n, double* p) noexcept {
-    if (n <= 0) return fail(p);
-    work_buffer<double> f(n);
-    if (!f.ok()) return fail(p);
-    const spread c = normal_cdf_of_sorted(x, n, f.data());
-    if (c == spread::zero) return 0.0;
-    if (c == spread::not_a_number) return fail(p);
-    double w2 = 0.08333333333333333 / n;
-    for (tv_long i = 0; i < n; ++i) {
-        const double t = f[i] - (1.0 + 2.0 * i) / 2 / n;
-        w2 = w2 + t * t;
-    }
-    if (std::isnan(w2)) return fail(p);
-    *p = LogNormalDistribution(w2, -2.9794, 0.533);
-    return w2;
+    return estimated_normal_test(x, n, p, [n](const double* f, double* q) {
+        double w2 = 0.08333333333333333 / n;
+        for (tv_long i = 0; i < n; ++i) {
+            const double t = f[i] - (1.0 + 2.0 * i) / 2 / n;
+            w2 = w2 + t * t;
+        }
+        *q = LogNormalDistribution(w2, -2.9794, 0.533);
+        return w2;
+    });
 }
 
 double TV_STD KolmogorovTest(const double* x, tv_long n, double* p) noexcept {
-    if (n <= 0) return fail(p);
-    work_buffer<double> f(n);
-    if (!f.ok()) return fail(p);
-    const spread c = normal_cdf_of_sorted(x, n, f.data());
-    if (c == spread::zero) return 0.0;
-    if (c == spread::not_a_number) return fail(p);
-    const deviations d = kolmogorov_deviations(f.data(), n);
-    if (d.nan_seen) return fail(p);
-    const double D = larger_deviation(d);
-    *p = GammaDistribution((1 + D * 6 * n) / 6 / std::sqrt(static_cast<double>(n)), 4.9014, 0.0691, 0.2951);
-    return D;
+    return estimated_normal_test(x, n, p, [n](const double* f, double* q) {
+        const double D = larger_deviation(kolmogorov_deviations(f, n));
+        *q = GammaDistribution((1 + D * 6 * n) / 6 / std::sqrt(static_cast<double>(n)), 4.9014, 0.0691, 0.2951);
+        return D;
+    });
 }
 
 double TV_STD SmirnovTest(const double* x, tv_long n, double* p) noexcept {
-    if (n <= 0) return fail(p);
-    work_buffer<double> f(n);
-    if (!f.ok()) return fail(p);
-    const spread c = normal_cdf_of_sorted(x, n, f.data());
-    if (c == spread::zero) return 0.0;
-    if (c == spread::not_a_number) return fail(p);
-    const deviations d = kolmogorov_deviations(f.data(), n);
-    if (d.nan_seen) return fail(p);
-    const double cc = 1 + d.plus * 6 * n;
-    *p = LogNormalDistribution(cc * cc / 9 / n, 0.1164, 0.5436);
-    return d.plus;
+    return estimated_normal_test(x, n, p, [n](const double* f, double* q) {
+        const double dplus = kolmogorov_deviations(f, n).plus;
+        const double c = 1 + dplus * 6 * n;
+        *q = LogNormalDistribution(c * c / 9 / n, 0.1164, 0.5436);
+        return dplus;
+    });
 }
 
 // The fully specified normal: no estimate and no zero-spread branch, so a
@@ -243,10 +246,9 @@ double TV_STD DAgostinoTest(const double* x, tv_long n, double* p) noexcept {
     if (n <= 0) return fail(p);
     work_buffer<double> f(n);
     if (!f.ok()) return fail(p);
-    const sums t = sum_and_squares(x, n);
-    const double mean = t.s / n;
-    const double m2 = (t.q - (n * mean) * mean) / n;
-    const spread c = classify(m2);
+    const estimate e = mean_and_spread(x, n, n);
+    const double m2 = e.v;
+    const spread c = e.kind;
     if (c == spread::zero) {
         *p = 0.0;
         return 0.0;
@@ -260,69 +262,65 @@ double TV_STD DAgostinoTest(const double* x, tv_long n, double* p) noexcept {
     return D;
 }
 
+namespace {
+
+// The shared frame of the four moment tests that read the sample in index
+// order: the guards, then `statistic(e, m, p)` with the estimate and the
+// central sums.  The spread has divisor n - 1 (s^2) or n (m2).
+enum class divisor { n_minus_1, n };
+
+template <class Statistic>
+double moment_test(const double* x, tv_long n, double* p, divisor d, tv_long min_n, Statistic statistic) noexcept {
+    if (n <= 0) return fail(p);
+    const estimate e = mean_and_spread(x, n, d == divisor::n ? n : n - 1);
+    if (e.kind == spread::zero) return 0.0;
+    if (e.kind == spread::not_a_number || n < min_n) return fail(p);
+    return statistic(e, central(x, n, e.mean), p);
+}
+
+}  // namespace
+
 // The sizes enter these formulas as doubles: (n - 1)(24 n (n - 1)) would leave
 // the 32-bit range from n = 448 on.  Below that the products are exact either way.
 double TV_STD KurtosisTest(const double* x, tv_long n, double* p) noexcept {
-    if (n <= 0) return fail(p);
-    const sums t = sum_and_squares(x, n);
-    const double mean = t.s / n;
-    const double s2 = (t.q - (n * mean) * mean) / (n - 1);
-    const spread c = classify(s2);
-    if (c == spread::zero) return 0.0;
-    if (c == spread::not_a_number || n < 4) return fail(p);
-    const central_sums m = central(x, n, mean);
     const double N = n;
-    const double g2 = (N * m.s4 * (N + 1) - (N - 1) * (3 * m.s2 * m.s2)) / (N - 1) / (N - 2) / (N - 3) / s2 / s2;
-    const double se = std::sqrt((N - 1) * (24 * N * (N - 1)) / (N - 3) / (N - 2) / (N + 3) / (N + 5));
-    *p = NormalDistribution(g2 / se);
-    return g2;
+    return moment_test(x, n, p, divisor::n_minus_1, 4, [N](const estimate& e, const central_sums& m, double* q) {
+        const double s2 = e.v;
+        const double g2 = (N * m.s4 * (N + 1) - (N - 1) * (3 * m.s2 * m.s2)) / (N - 1) / (N - 2) / (N - 3) / s2 / s2;
+        const double se = std::sqrt((N - 1) * (24 * N * (N - 1)) / (N - 3) / (N - 2) / (N + 3) / (N + 5));
+        *q = NormalDistribution(g2 / se);
+        return g2;
+    });
 }
 
 double TV_STD SkewnessTest(const double* x, tv_long n, double* p) noexcept {
-    if (n <= 0) return fail(p);
-    const sums t = sum_and_squares(x, n);
-    const double mean = t.s / n;
-    const double s2 = (t.q - (n * mean) * mean) / (n - 1);
-    const spread c = classify(s2);
-    if (c == spread::zero) return 0.0;
-    if (c == spread::not_a_number || n < 3) return fail(p);
-    const central_sums m = central(x, n, mean);
     const double N = n;
-    const double g1 = N * m.s3 / (N - 1) / (N - 2) / s2 / std::sqrt(s2);
-    const double se = std::sqrt((N - 1) * (N * (6 / (N - 2)) / (N + 3)) / (N + 1));
-    *p = NormalDistribution(g1 / se);
-    return g1;
+    return moment_test(x, n, p, divisor::n_minus_1, 3, [N](const estimate& e, const central_sums& m, double* q) {
+        const double s2 = e.v;
+        const double g1 = N * m.s3 / (N - 1) / (N - 2) / s2 / std::sqrt(s2);
+        const double se = std::sqrt((N - 1) * (N * (6 / (N - 2)) / (N + 3)) / (N + 1));
+        *q = NormalDistribution(g1 / se);
+        return g1;
+    });
 }
 
 // a = (sum of |x - mean|) / (n sqrt(m2)), m2 with divisor n.
 double TV_STD GearyTest(const double* x, tv_long n, double* p) noexcept {
-    if (n <= 0) return fail(p);
-    const sums t = sum_and_squares(x, n);
-    const double mean = t.s / n;
-    const double m2 = (t.q - (n * mean) * mean) / n;
-    const spread c = classify(m2);
-    if (c == spread::zero) return 0.0;
-    if (c == spread::not_a_number) return fail(p);
-    const central_sums m = central(x, n, mean);
-    const double a = m.abs / (n * std::sqrt(m2));
-    *p = NormalDistribution(std::sqrt(static_cast<double>(n)) * (a - 0.797884560803) / 0.212297766);
-    return a;
+    return moment_test(x, n, p, divisor::n, 1, [n](const estimate& e, const central_sums& m, double* q) {
+        const double a = m.abs / (n * std::sqrt(e.v));
+        *q = NormalDistribution(std::sqrt(static_cast<double>(n)) * (a - 0.797884560803) / 0.212297766);
+        return a;
+    });
 }
 
 // JB = n (S^2/6 + K^2/24) with S = m3/m2^1.5 and the excess kurtosis K.
 double TV_STD JarqueBeraTest(const double* x, tv_long n, double* p) noexcept {
-    if (n <= 0) return fail(p);
-    const sums t = sum_and_squares(x, n);
-    const double mean = t.s / n;
-    const double m2 = (t.q - (n * mean) * mean) / n;
-    const spread c = classify(m2);
-    if (c == spread::zero) return 0.0;
-    if (c == spread::not_a_number) return fail(p);
-    const central_sums m = central(x, n, mean);
-    const double m3 = m.s3 / n, m4 = m.s4 / n;
-    const double S = m3 / m2 / std::sqrt(m2);
-    const double K = m4 / m2 / m2 - 3;
-    const double jb = n * (S * S / 6 + K * K / 24);
-    *p = ChiSquareDistribution(2, jb);
-    return jb;
+    return moment_test(x, n, p, divisor::n, 1, [n](const estimate& e, const central_sums& m, double* q) {
+        const double m2 = e.v, m3 = m.s3 / n, m4 = m.s4 / n;
+        const double S = m3 / m2 / std::sqrt(m2);
+        const double K = m4 / m2 / m2 - 3;
+        const double jb = n * (S * S / 6 + K * K / 24);
+        *q = ChiSquareDistribution(2, jb);
+        return jb;
+    });
 }
