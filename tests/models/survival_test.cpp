@@ -340,6 +340,29 @@ TEST(CoxHazard, TiedEventsShareOneRiskSet) {
     EXPECT_EQ(r.status, StatusOk);
 }
 
+TEST(CoxHazard, SeparatedDesignsEnd) {
+    // Whoever has the larger covariate fails first, so the partial likelihood
+    // rises without bound as beta grows: the score still falls below the
+    // tolerance (or the information below the pivot tolerance) within a few
+    // passes, as in the literal passes.
+    const struct {
+        const char* name;
+        Vec t, delta, X;
+    } cases[] = {
+        {"four events", {1, 2, 3, 4}, {1, 1, 1, 1}, {4, 3, 2, 1}},
+        {"one event, one censored", {1, 2}, {1, 0}, {1, 0}},
+        {"ties at the top", {1, 1, 2, 3, 3}, {1, 1, 1, 0, 1}, {9, 9, 5, -1, -1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CoxResult r = cox_library(c.t, c.delta, c.X, 1);
+        expect_same(r, cox_literal(c.t, c.delta, c.X, 1, tv::internal::kCoxMaxPasses));
+        EXPECT_TRUE(r.status == StatusOk || r.status == StatusDegenerate) << r.status;
+        EXPECT_LT(r.iter, 20);
+        EXPECT_GT(r.beta[0], 1.0);
+    }
+}
+
 TEST(CoxHazard, NoEventsFailsTheInversionAtOnce) {
     // Zero score and information: InverseMatrix fails, nothing is updated.
     const struct {
