@@ -33,7 +33,7 @@ namespace tv::internal {
 // Newton passes CoxHazard runs at most.  Where the score falls below the
 // tolerance the iteration takes a handful of passes (3 and 5 for the aml and
 // ovarian fits of the tests, at most 8 on their random designs; a separated
-// design ends within about 10, by convergence or a singular information
+// design ends within about a dozen, by convergence or a singular information
 // matrix); data on which it does neither stop here with StatusNotConverged,
 // beta, info and iter being those of the last pass.
 constexpr tv_long kCoxMaxPasses = 100;
