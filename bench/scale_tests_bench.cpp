@@ -1,26 +1,20 @@
 // Two-sample scale and distribution tests at real data sizes: the
 // Ansari-Bradley rank test and Smirnov's distribution-function test on two
 // samples of 5e5 doubles each (1e6 pooled values).
+#include "samples.hpp"
 #include "tavrel.h"
 
 #include <benchmark/benchmark.h>
 
-#include <random>
 #include <vector>
 
 namespace {
 
-std::vector<double> normal_sample(std::size_t n, double sd, unsigned seed) {
-    std::mt19937_64 rng(seed);
-    std::normal_distribution<double> dist(0.0, sd);
-    std::vector<double> v(n);
-    for (auto& x : v) x = dist(rng);
-    return v;
-}
+using tvbench::normal_sample;
 
 void BM_AnsariBradleyTest(benchmark::State& state) {
     const tv_long n = static_cast<tv_long>(state.range(0));
-    const auto x = normal_sample(n, 1.0, 1), y = normal_sample(n, 1.01, 2);
+    const auto x = normal_sample(n, 0.0, 1.0, 1), y = normal_sample(n, 0.0, 1.01, 2);
     double p = 0;
     for (auto _ : state) benchmark::DoNotOptimize(AnsariBradleyTest(x.data(), n, y.data(), n, &p, 1));
     state.SetItemsProcessed(state.iterations() * 2 * n);
@@ -29,7 +23,7 @@ BENCHMARK(BM_AnsariBradleyTest)->Arg(500000)->Unit(benchmark::kMillisecond);
 
 void BM_SmirnovExactTest(benchmark::State& state) {
     const tv_long n = static_cast<tv_long>(state.range(0));
-    const auto x = normal_sample(n, 1.0, 3), y = normal_sample(n, 1.01, 4);
+    const auto x = normal_sample(n, 0.0, 1.0, 3), y = normal_sample(n, 0.0, 1.01, 4);
     double p = 0;
     for (auto _ : state) benchmark::DoNotOptimize(SmirnovExactTest(x.data(), n, y.data(), n, &p));
     state.SetItemsProcessed(state.iterations() * 2 * n);

@@ -93,16 +93,27 @@ double gap_pass(const double* a, tv_long na, const double* b, tv_long nb, bool a
     return best;
 }
 
-// Ascending copies of x (first m values) and y (next n values) in `sorted`.
-bool sorted_copies(work_buffer<double>& sorted, const double* x, tv_long m, const double* y, tv_long n) noexcept {
-    if (!sorted.ok()) return false;
-    double* s = sorted.data();
-    for (tv_long i = 0; i < m; ++i) s[i] = x[i];
-    for (tv_long j = 0; j < n; ++j) s[static_cast<std::size_t>(m) + j] = y[j];
-    SortArrayUp0(s, m);
-    SortArrayUp0(s + m, n);
-    return true;
-}
+// Ascending copies of x (a, m values) and y (b, n values), sorted with
+// SortArrayUp0 in one working array.
+class sorted_samples {
+public:
+    sorted_samples(const double* x, tv_long m, const double* y, tv_long n) noexcept
+        : values_(static_cast<std::int64_t>(m) + n), m_(m) {
+        if (!values_.ok()) return;
+        double* s = values_.data();
+        for (tv_long i = 0; i < m; ++i) s[i] = x[i];
+        for (tv_long j = 0; j < n; ++j) s[static_cast<std::size_t>(m) + j] = y[j];
+        SortArrayUp0(s, m);
+        SortArrayUp0(s + m, n);
+    }
+    bool ok() const noexcept { return values_.ok(); }
+    const double* a() const noexcept { return values_.data(); }
+    const double* b() const noexcept { return values_.data() + m_; }
+
+private:
+    work_buffer<double> values_;
+    tv_long m_;
+};
 
 // n·(m/(m + n)), the ratio first: the effective size of the Kolmogorov-type laws.
 double effective_size(tv_long m, tv_long n) noexcept {
@@ -114,10 +125,10 @@ double effective_size(tv_long m, tv_long n) noexcept {
 
 double TV_STD SmirnovExactTest(const double* x, tv_long m, const double* y, tv_long n, double* p) noexcept {
     if (!samples_in_domain(m, n)) return not_computed(p);
-    work_buffer<double> sorted(static_cast<std::int64_t>(m) + n);
-    if (!sorted_copies(sorted, x, m, y, n)) return not_computed(p);
-    const double* a = sorted.data();
-    const double* b = a + m;
+    const sorted_samples sorted(x, m, y, n);
+    if (!sorted.ok()) return not_computed(p);
+    const double* a = sorted.a();
+    const double* b = sorted.b();
     // Over y's values against x, then over x's values against y, D carried on.
     double D = gap_pass(a, m, b, n, true, 0.0);
     D = gap_pass(b, n, a, m, true, D);
@@ -132,10 +143,10 @@ double TV_STD KuiperExactTestAdd(const double* a, tv_long na, const double* b, t
 
 double TV_STD KuiperExactTest(const double* x, tv_long m, const double* y, tv_long n, double* p) noexcept {
     if (!samples_in_domain(m, n)) return not_computed(p);
-    work_buffer<double> sorted(static_cast<std::int64_t>(m) + n);
-    if (!sorted_copies(sorted, x, m, y, n)) return not_computed(p);
-    const double* a = sorted.data();
-    const double* b = a + m;
+    const sorted_samples sorted(x, m, y, n);
+    if (!sorted.ok()) return not_computed(p);
+    const double* a = sorted.a();
+    const double* b = sorted.b();
     // The pass over x's values, then the pass over y's values, added in this order.
     const double over_x = KuiperExactTestAdd(b, n, a, m);
     const double over_y = KuiperExactTestAdd(a, m, b, n);
@@ -147,10 +158,9 @@ double TV_STD KuiperExactTest(const double* x, tv_long m, const double* y, tv_lo
 double TV_STD RosenblattTest(const double* x, tv_long m, const double* y, tv_long n, double* p) noexcept {
     if (!samples_in_domain(m, n)) return not_computed(p);
     const std::int64_t total = static_cast<std::int64_t>(m) + n;
-    work_buffer<double> sorted(total);
+    const sorted_samples sorted(x, m, y, n);
     pooled_ranks pool(total);
-    if (!sorted_copies(sorted, x, m, y, n) || !pool.add(sorted.data(), m) || !pool.add(sorted.data() + m, n))
-        return not_computed(p);
+    if (!sorted.ok() || !pool.add(sorted.a(), m) || !pool.add(sorted.b(), n)) return not_computed(p);
     pool.score(rank_scores::mid_ranks);
     // Position i holds the pooled mid-rank of the (i+1)-th smallest x, position
     // m + j that of the (j+1)-th smallest y.

@@ -14,17 +14,6 @@
 
 namespace {
 
-// Uniform on [0, 1) from a 64-bit LCG, one draw per statement so that every
-// build draws the same arguments.
-struct Draws {
-    std::uint64_t s = 0x13198A2E03707344ull;
-    double next() {
-        s = s * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<double>(s >> 11) * 0x1p-53;
-    }
-    tv_long count(int lo, int hi) { return static_cast<tv_long>(lo + (hi - lo + 1) * next()); }
-};
-
 struct Column {
     const char* name;
     std::uint64_t expected;
@@ -43,7 +32,7 @@ TEST(ScaleTestsAcrossBuilds, Digests) {
         {"KlotzTest", 0x9f029b9711c25111ull, {}},
         {"ConoverTest", 0x315c911caa5cee15ull, {}},
     };
-    Draws g;
+    tvtest::Grid g(0x13198A2E03707344ull);
     // 150 pairs of 1 to 40 values, and 6 of 200 to 400; every third pair on a
     // grid of 7 values, so that ties within and between the samples are common.
     for (int t = 0; t < 156; ++t) {
