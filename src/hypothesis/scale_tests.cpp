@@ -11,18 +11,22 @@
 // score the pooled samples through the shared rank-test idiom and write the
 // lower-tail normal probability of the standardised statistic.  The constant
 // 0.083333333333 (one twelfth to twelve decimals) of Siegel-Tukey and the
-// 1e-6 of the no-spread check are used as written.
+// 1e-6 of the no-spread check are used as written.  Klotz's test evaluates
+// the N untied normal scores once and reuses them for the untied ranks of x,
+// whose quantile arguments are the same doubles (its test checks the bits
+// against fresh quantiles).
 //
-// Our choices outside the domain (each routine returns at once and writes
-// only its probability):
+// Our choices outside the written domain (each routine returns at once and
+// writes only its probability):
 //   - an empty or negative-sized sample, or sizes whose sum leaves the 32-bit
 //     range: NaN statistic, NaN probability, nothing read (KuiperExactTestAdd
 //     returns NaN); working storage that cannot be obtained gives the same;
-//   - sizes are combined in floating point (m*n, (4m)n - 1, N*N + 3 in 64
-//     bits), which gives the written 32-bit values wherever those are exact
-//     and the true ones beyond N = 46340;
-//   - a NaN keeps its place in the sorts and never equals anything, so it
-//     forms a rank run of its own and never advances a pass's index.
+//   - products and sums of the sizes (n·(2m) - N, (4m)·n - 1, N·N + 3) are
+//     formed in floating point or 64 bits: the written 32-bit values wherever
+//     those are exact, and the true ones beyond (N·N + 3 wraps from N = 46341,
+//     (4m)·n - 1 from m = n = 23171);
+//   - a NaN keeps its place in the sorts and equals nothing: it forms a rank
+//     run of its own, and a pass's index never moves past it.
 #include "tavrel.h"
 
 #include "foundations/rank_idiom.hpp"
