@@ -37,6 +37,7 @@
 #include "foundations/log_factorial_table.hpp"
 #include "foundations/rank_idiom.hpp"
 #include "foundations/work_buffer.hpp"
+#include "hypothesis/pooled_runs.hpp"
 
 #include <cmath>
 #include <cstdint>
@@ -317,26 +318,10 @@ double TV_STD McNemarExact(double b, double c, double* p) noexcept {
 }
 
 double TV_STD WaldWolfowitzExact(const double* x, tv_long m, const double* y, tv_long n, double* p) noexcept {
-    const int64_t total = static_cast<int64_t>(m) + n;
-    if (m < 0 || n < 0 || total > std::numeric_limits<tv_long>::max()) {
+    const double runs = tv::internal::pooled_runs(x, m, y, n);
+    if (std::isnan(runs)) {
         *p = kNaN;
         return kNaN;
-    }
-    work_buffer<double> pool(total);
-    work_buffer<tv_long> perm(total);
-    if (!pool.ok() || !perm.ok()) {
-        *p = kNaN;
-        return kNaN;
-    }
-    for (tv_long i = 0; i < m; ++i) pool[static_cast<std::size_t>(i)] = x[i];
-    for (tv_long i = 0; i < n; ++i) pool[static_cast<std::size_t>(m) + static_cast<std::size_t>(i)] = y[i];
-    SortArrayUp(pool.data(), static_cast<tv_long>(total), perm.data());
-    // Label 1 for a value from x (pooled position below m), 2 from y.
-    double runs = 1.0;
-    for (int64_t j = 1; j < total; ++j) {
-        const bool here = perm[static_cast<std::size_t>(j)] < m;
-        const bool before = perm[static_cast<std::size_t>(j - 1)] < m;
-        if (here != before) runs += 1.0;
     }
     *p = InverseSerialDistribution(m, n, static_cast<tv_long>(runs));
     return runs;
