@@ -14,18 +14,7 @@
 
 namespace {
 
-// Uniform on [0, 1) from a 64-bit LCG: the same arguments in every build
-// (each draw in its own statement, since the order in which a call's
-// arguments are evaluated is up to the compiler).
-struct Grid {
-    std::uint64_t s = 0x243F6A8885A308D3ull;
-    double next() {
-        s = s * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<double>(s >> 11) * 0x1p-53;
-    }
-    double in(double lo, double hi) { return lo + (hi - lo) * next(); }
-    tv_long count(int lo, int hi) { return static_cast<tv_long>(lo + (hi - lo + 1) * next()); }
-};
+using Grid = tvtest::Lcg;
 
 struct Routine {
     const char* name;
@@ -116,7 +105,7 @@ TEST(DistributionsAcrossBuilds, GridDigests) {
          }, 0x3148f747c00fe21cull},
     };
     for (const Routine& r : routines) {
-        Grid g;
+        Grid g(0x243F6A8885A308D3ull);
         tvtest::Digest digest;
         for (int i = 0; i < r.points; ++i) digest.add(r.at(g));
         EXPECT_EQ(digest.value(), r.expected)

@@ -466,14 +466,6 @@ TEST(SpecialFunctions, IncompleteBetaBadInputReturns) {
 // differ, measure by how many ulps: run the native tests with
 // TAVREL_GRID_DUMP=/tmp/grid.txt, then a DLL's with TAVREL_GRID_REFERENCE=/tmp/grid.txt.
 
-struct GridRng {
-    std::uint64_t s = 0x9E3779B97F4A7C15ull;
-    double next() {  // uniform on [0, 1), the same bits everywhere
-        s = s * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<double>(s >> 11) * (1.0 / 9007199254740992.0);
-    }
-};
-
 struct GridColumn {
     const char* name;
     std::vector<double> values;
@@ -489,7 +481,7 @@ std::vector<GridColumn> grid_results() {
         {"Laguerre", {}},       {"Hermite", {}},          {"Legendre", {}},
         {"ChebyshevHermite", {}},
     };
-    GridRng rng;
+    tvtest::Lcg rng(0x9E3779B97F4A7C15ull);
     for (int i = 0; i < 10000; ++i) {
         const double ua = rng.next(), ub = rng.next();
         const double a = ua * ua * ua * ua * 1000.0 + 1e-3;

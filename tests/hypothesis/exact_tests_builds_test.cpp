@@ -16,15 +16,6 @@
 
 namespace {
 
-struct Rng {
-    std::uint64_t s = 0x2545F4914F6CDD1Dull;
-    double next() {  // uniform on [0, 1), the same bits everywhere
-        s = s * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<double>(s >> 11) * (1.0 / 9007199254740992.0);
-    }
-    int below(int n) { return static_cast<int>(next() * n); }
-};
-
 std::uint64_t fnv1a(const std::vector<double>& v) {
     tvtest::Digest d;
     d.add(v);
@@ -42,7 +33,7 @@ TEST(ExactTestsAcrossBuilds, Digests) {
         {"FisherTest", 0, {}},   {"BarnardTest", 0, {}}, {"WilcoxonExact", 0, {}}, {"RandomITest", 0, {}},
         {"RandomTest", 0, {}},   {"ROC", 0, {}},         {"TwoByTwo", 0, {}},
     };
-    Rng rng;
+    tvtest::Lcg rng(0x2545F4914F6CDD1Dull);
     // 400 tables of up to 80 counts per cell: statistic and both sums.
     for (int t = 0; t < 400; ++t) {
         const double a = rng.below(80), b = rng.below(80), c = rng.below(80), d = rng.below(80);

@@ -1,6 +1,6 @@
 // FNV-1a digest of bit patterns: the tests that prove the three builds agree
 // to the last bit fold a routine's results into one 64-bit value recorded
-// from the native build.
+// from the native build, over arguments drawn by one generator.
 #ifndef TAVREL_TESTS_DIGEST_HPP
 #define TAVREL_TESTS_DIGEST_HPP
 
@@ -28,6 +28,24 @@ public:
 
 private:
     std::uint64_t h_ = 0xcbf29ce484222325ull;  // the 64-bit FNV offset basis
+};
+
+// Uniform draws on [0, 1) from a 64-bit linear congruential generator, the
+// same in every build.  Draw each argument of a call in its own statement:
+// the order in which a call's arguments are evaluated is up to the compiler.
+class Lcg {
+public:
+    explicit Lcg(std::uint64_t seed) : s_(seed) {}
+    double next() {
+        s_ = s_ * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(s_ >> 11) * 0x1p-53;
+    }
+    double in(double lo, double hi) { return lo + (hi - lo) * next(); }
+    int below(int n) { return static_cast<int>(next() * n); }
+    tv_long count(int lo, int hi) { return static_cast<tv_long>(lo + (hi - lo + 1) * next()); }
+
+private:
+    std::uint64_t s_;
 };
 
 }  // namespace tvtest
