@@ -1,5 +1,6 @@
 // Pairwise comparisons after a one-way analysis, a rank analysis and a
 // two-way table: Scheffe, Dunn, Conover, Tukey, Duncan and ScheffePair.
+#include "hypothesis/grouped_fixture.hpp"
 #include "support/check.hpp"
 #include "tavrel.h"
 
@@ -10,17 +11,11 @@
 namespace {
 
 using tvtest::abs_tol;
+using tvtest::Grouped;
 using tvtest::Guarded;
 using tvtest::kNaN;
 using tvtest::rel;
 using tvtest::within;
-
-struct Grouped {
-    std::vector<double> x;
-    std::vector<tv_long> n;
-    tv_long k() const { return static_cast<tv_long>(n.size()); }
-    std::size_t pairs() const { return n.size() * (n.size() - 1) / 2; }
-};
 
 // Every output of the grouped routines for one sample, with the status of each.
 struct Comparisons {
