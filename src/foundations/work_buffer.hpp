@@ -4,6 +4,7 @@
 #define TAVREL_WORK_BUFFER_HPP
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 
 namespace tv::internal {
@@ -19,7 +20,10 @@ public:
             ok_ = count == 0;
             return;
         }
-        if (static_cast<unsigned long long>(count) > static_cast<std::size_t>(-1) / sizeof(T)) return;
+        // No object may exceed PTRDIFF_MAX bytes: a larger array new throws
+        // std::bad_array_new_length even in its nothrow form, so such a
+        // request fails here instead.
+        if (static_cast<unsigned long long>(count) > static_cast<unsigned long long>(PTRDIFF_MAX) / sizeof(T)) return;
         data_ = new (std::nothrow) T[static_cast<std::size_t>(count)]();
         if (data_ != nullptr) {
             size_ = static_cast<std::size_t>(count);

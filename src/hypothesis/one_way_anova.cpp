@@ -13,6 +13,7 @@
 #include "foundations/int32_arith.hpp"
 #include "foundations/rank_idiom.hpp"
 #include "foundations/work_buffer.hpp"
+#include "hypothesis/grouped_sample.hpp"
 
 #include <cmath>
 #include <cstddef>
@@ -20,25 +21,12 @@
 
 namespace {
 
+using tv::internal::groups_fit;
 using tv::internal::mul32;
+using tv::internal::total_size;
 using tv::internal::work_buffer;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// N, the total of the group sizes, as the 32-bit sum of the array helpers.
-tv_long total_size(const tv_long* n, tv_long k) noexcept { return VectorSum(const_cast<tv_long*>(n), k); }
-
-// Whether working storage of N values holds every group: no negative group
-// size and no 32-bit wrap of the total.  Routines that copy the groups check
-// it, so that a bad size can never make them index past their own storage.
-bool groups_fit(const tv_long* n, tv_long k, tv_long N) noexcept {
-    long long total = 0;
-    for (tv_long j = 0; j < k; ++j) {
-        if (n[j] < 0) return false;
-        total += n[j];
-    }
-    return total == N;
-}
 
 // The between-group F of values z grouped by n.
 double anova_f(const double* z, const tv_long* n, tv_long k) noexcept {

@@ -1,4 +1,5 @@
 // One-way ANOVA, k-sample rank statistics and tests of equal variances.
+#include "hypothesis/grouped_fixture.hpp"
 #include "support/check.hpp"
 #include "tavrel.h"
 
@@ -8,16 +9,11 @@
 namespace {
 
 using tvtest::exact;
+using tvtest::Grouped;
 using tvtest::kNaN;
 using tvtest::rel;
 using tvtest::ulps;
 using tvtest::within;
-
-struct Grouped {
-    std::vector<double> x;
-    std::vector<tv_long> n;
-    tv_long k() const { return static_cast<tv_long>(n.size()); }
-};
 
 const Grouped kThreeGroups = {
     {2.1, 3.4, 1.9, 5.6, 4.4, 6.2, 5.1, 7.7, 6.0, 3.3, 2.2, 4.8, 3.9, 5.5, 4.1}, {5, 4, 6}};

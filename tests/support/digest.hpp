@@ -1,6 +1,6 @@
 // FNV-1a digest of bit patterns: the tests that prove the three builds agree
 // to the last bit fold a routine's results into one 64-bit value recorded
-// from the native build.
+// from the native build, over arguments drawn by one generator.
 #ifndef TAVREL_TESTS_DIGEST_HPP
 #define TAVREL_TESTS_DIGEST_HPP
 
