@@ -142,7 +142,15 @@ double TV_STD LogNormalDistribution(double x, double mu, double sigma) noexcept 
 double TV_STD SuJohnsonDistribution(double x, double gamma, double delta, double xi, double lambda) noexcept {
     const double u = (x - xi) / lambda;
     double s = Arsh(u);
-    if (!std::isfinite(s) && !std::isnan(u)) s = std::asinh(u);
+    if (!std::isfinite(s) && !std::isnan(u)) {
+        // Arsh overflows (|u| > 1.3e154) or cancels to log(0) (u < -9.5e7):
+        // asinh of a large |u| by the forms that keep its precision, with the
+        // library's own logarithm so that every build gives the same bits.
+        const double a = std::fabs(u);
+        const double w = a > 0x1p28 ? tv::internal::log(a) + 0.6931471805599453
+                                    : tv::internal::log(2 * a + 1 / (std::sqrt(a * a + 1) + a));
+        s = u < 0 ? -w : w;
+    }
     return 1 - NormalDistribution(s * delta + gamma);
 }
 

@@ -112,6 +112,9 @@ TEST(Distributions, ExactValuesAndLimits) {
         {"SU x = -1e200", SuJohnsonDistribution(-1e200, 0.5, 1, 0, 1), 1.0, exact()},
         {"SU x = -1e12, small delta", SuJohnsonDistribution(-1e12, 0, 0.01, 0, 1), 0.61150421117435583,
          abs_tol(1e-10)},
+        // R: 1 - pnorm(0.01 * asinh(-1e8)); Arsh cancels there, the large-|u| form does not.
+        {"SU x = -1e8, small delta", SuJohnsonDistribution(-1e8, 0, 0.01, 0, 1), 0.57579137101986388,
+         abs_tol(1e-10)},
         {"SU NaN", SuJohnsonDistribution(kNaN, 0.5, 1, 2, 3), kNaN, exact()},
         // The limiting laws at and below their cuts and at +inf.
         {"K(0)", LambdaDistribution(0.0), 0.0, exact()},
