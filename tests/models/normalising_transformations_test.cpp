@@ -11,6 +11,7 @@
 #include "foundations/elementary.hpp"
 
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 namespace {
@@ -29,6 +30,37 @@ using LogLik = double TV_STD(const double*, tv_long, double);
 // Positive, skewed data, and data of both signs with a zero.
 const Vec kPositive = {0.8, 1.7, 2.3, 3.1, 4.9, 7.4, 12.6, 20.5};
 const Vec kMixed = {-3.2, -1.1, -0.4, 0, 0.6, 1.9, 2.8, 5.5, 9.7};
+// A log-likelihood at one lambda, and a search, with the value expected.
+struct LikelihoodRow {
+    const char* name;
+    LogLik* f;
+    const Vec* data;
+    double lambda, expected;
+};
+struct SearchRow {
+    const char* name;
+    Search* f;
+    const Vec* data;
+    double expected;
+    tvtest::Tolerance tol;
+};
+
+template <std::size_t N>
+void check(const LikelihoodRow (&rows)[N], tvtest::Tolerance tol) {
+    for (const auto& r : rows) {
+        const double got = r.f(r.data->data(), static_cast<tv_long>(r.data->size()), r.lambda);
+        EXPECT_TRUE(within(got, r.expected, tol)) << r.name;
+    }
+}
+
+template <std::size_t N>
+void check(const SearchRow (&rows)[N]) {
+    for (const auto& r : rows) {
+        const double got = r.f(r.data->data(), static_cast<tv_long>(r.data->size()));
+        EXPECT_TRUE(within(got, r.expected, r.tol)) << r.name;
+    }
+}
+
 // kMixed / 4, so that Manly's exponentials stay moderate.
 Vec quarter(const Vec& v) {
     Vec w(v);
@@ -85,7 +117,7 @@ TEST(NormalisingTransforms, ValuesAndSpecialLambdas) {
 }
 
 TEST(NormalisingLogLikelihoods, AgreeWithR) {
-    // Rscript /tmp/tr_ref.R, where (for each triple) the profile is
+    // Rscript -e with these definitions (one per triple, over the one profile)
     //   prof <- function(y, J) { n <- length(y); s2 <- (sum(y^2) - sum(y)^2/n)/(n-1); J - log(s2)/2*n }
     //   bc  <- function(x,l) prof(if (l==0) log(x) else (x^l-1)/l, (l-1)*sum(log(x)))
     //   ash <- function(x,l) prof(asinh(l*x)/l, -sum(log(1+l^2*x^2))/2)
@@ -96,17 +128,12 @@ TEST(NormalisingLogLikelihoods, AgreeWithR) {
     //   jdt <- function(x,l) { s <- ifelse(x>0,1,-1); if (l==0) s*log(1+abs(x)) else s*((1+abs(x))^l-1)/l }
     //   jd  <- function(x,l) prof(jdt(x,l), sum((l-1)*log(1+abs(x))))
     //   ml  <- function(x,l) prof(if (l==0) x else (exp(l*x)-1)/l, sum(l*x))
-    //   cat(sprintf("%.17g\n", c(bc(x,0), bc(x,0.5), ...)))
+    //   cat(sprintf("%.17g\n", c(bc(x,0), bc(x,0.5), bc(x,-1.3), ash(x,0.3), ash(z,1.5), zr(x,0.01),
+    //       zr(x,0.6), yj(z,0), yj(z,2), yj(z,0.7), jd(z,0), jd(z,1), jd(z,0.4), ml(w,0), ml(w,0.8), ml(w,-1.2))))
     // with x = c(0.8, 1.7, 2.3, 3.1, 4.9, 7.4, 12.6, 20.5),
     //      z = c(-3.2, -1.1, -0.4, 0, 0.6, 1.9, 2.8, 5.5, 9.7), w = z/4.
     const Vec w = quarter(kMixed);
-    struct Row {
-        const char* name;
-        LogLik* f;
-        const Vec* data;
-        double lambda, expected;
-    };
-    const Row rows[] = {
+    const LikelihoodRow rows[] = {
         {"BoxCoxML 0", BoxCoxML, &kPositive, 0.0, -11.993977244614399},
         {"BoxCoxML 0.5", BoxCoxML, &kPositive, 0.5, -12.905712638396089},
         {"BoxCoxML -1.3", BoxCoxML, &kPositive, -1.3, -17.550911591361903},
@@ -124,10 +151,7 @@ TEST(NormalisingLogLikelihoods, AgreeWithR) {
         {"ManlyML 0.8", ManlyML, &w, 0.8, -5.1495620053080877},
         {"ManlyML -1.2", ManlyML, &w, -1.2, -0.78428129659739865},
     };
-    for (const auto& r : rows) {
-        const double got = r.f(r.data->data(), static_cast<tv_long>(r.data->size()), r.lambda);
-        EXPECT_TRUE(within(got, r.expected, rel(1e-13))) << r.name;
-    }
+    check(rows, rel(1e-13));
 }
 
 TEST(NormalisingLogLikelihoods, DegenerateAndOutOfDomainData) {
@@ -135,13 +159,7 @@ TEST(NormalisingLogLikelihoods, DegenerateAndOutOfDomainData) {
     const Vec one = {2.5};
     const Vec with_negative = {1.2, -0.5, 3.0, 4.4};
     const Vec with_zero = {1.2, 0.0, 3.0, 4.4};
-    struct Row {
-        const char* name;
-        LogLik* f;
-        const Vec* data;
-        double lambda, expected;
-    };
-    const Row rows[] = {
+    const LikelihoodRow rows[] = {
         // s^2 exactly 0: ln 0 = -inf gives +inf, except Box-Cox's guard.
         {"BoxCoxML equal", BoxCoxML, &equal, 0.5, 0.0},
         {"BoxCoxML equal, lambda 0", BoxCoxML, &equal, 0.0, 0.0},
@@ -167,10 +185,7 @@ TEST(NormalisingLogLikelihoods, DegenerateAndOutOfDomainData) {
         {"ZellnerRevankarML negative", ZellnerRevankarML, &with_negative, 0.5, kNaN},
         {"ZellnerRevankarML zero", ZellnerRevankarML, &with_zero, 0.5, kNaN},
     };
-    for (const auto& r : rows) {
-        const double got = r.f(r.data->data(), static_cast<tv_long>(r.data->size()), r.lambda);
-        EXPECT_TRUE(within(got, r.expected, exact())) << r.name;
-    }
+    check(rows, exact());
     // The others accept any real values.
     for (LogLik* f : {AsinhML, YeoJohnsonML, JohnDraperML, ManlyML}) {
         EXPECT_TRUE(std::isfinite(f(with_negative.data(), 4, 0.5)));
@@ -199,26 +214,17 @@ TEST(NormalisingSearches, FindTheMaximaOfR) {
     //   cat(sprintf("%.17g\n", c(o(bc,x,-10,10), o(ash,x,1e-7,2), o(ash,z,1e-7,2), o(zr,x,1e-7,1),
     //                           o(yj,z,-2,2), o(jd,z,-2,2), o(ml,w,-2,2))))
     const Vec w = quarter(kMixed);
-    struct Row {
-        const char* name;
-        Search* f;
-        const Vec* data;
-        double expected;
-    };
-    const Row rows[] = {
-        {"BoxCox", BoxCox, &kPositive, -0.0096848782052750756},
+    const SearchRow rows[] = {
+        {"BoxCox", BoxCox, &kPositive, -0.0096848782052750756, abs_tol(1e-6)},
         // The inverse sinh likelihood of the positive data rises to the end of its bracket.
-        {"Asinh positive", Asinh, &kPositive, 1.9999999696712489},
-        {"Asinh mixed", Asinh, &kMixed, 0.39137094274820372},
-        {"ZellnerRevankar", ZellnerRevankar, &kPositive, 0.001305227425539409},
-        {"YeoJohnson", YeoJohnson, &kMixed, 0.66847918581432375},
-        {"JohnDraper", JohnDraper, &kMixed, 0.40198425948452771},
-        {"Manly", Manly, &w, -0.44616132837937561},
+        {"Asinh positive", Asinh, &kPositive, 1.9999999696712489, abs_tol(1e-6)},
+        {"Asinh mixed", Asinh, &kMixed, 0.39137094274820372, abs_tol(1e-6)},
+        {"ZellnerRevankar", ZellnerRevankar, &kPositive, 0.001305227425539409, abs_tol(1e-6)},
+        {"YeoJohnson", YeoJohnson, &kMixed, 0.66847918581432375, abs_tol(1e-6)},
+        {"JohnDraper", JohnDraper, &kMixed, 0.40198425948452771, abs_tol(1e-6)},
+        {"Manly", Manly, &w, -0.44616132837937561, abs_tol(1e-6)},
     };
-    for (const auto& r : rows) {
-        const double got = r.f(r.data->data(), static_cast<tv_long>(r.data->size()));
-        EXPECT_TRUE(within(got, r.expected, abs_tol(1e-6))) << r.name;
-    }
+    check(rows);
 }
 
 // Where the likelihood never rises to the left (equal values, or NaN on
@@ -232,17 +238,10 @@ TEST(NormalisingSearches, EndAtTheTopWhenNothingRisesToTheLeft) {
     const Vec equal = {1.5, 1.5};
     const Vec with_negative = {1.2, -0.5, 3.0, 4.4};
     const Vec with_zero = {1.2, 0.0, 3.0, 4.4};
-    struct Row {
-        const char* name;
-        Search* f;
-        const Vec* data;
-        double top;
-        tvtest::Tolerance tol;
-    };
     // Brackets of width 20 (25 halvings), 4 (22), 2 - 1e-7 (21), 1 - 1e-7 (20).
     const double bc_top = 10 - 20 / 0x1p26, pm2_top = 2 - 4 / 0x1p23;
     const double ash_top = 2 - (2 - 1e-7) / 0x1p22, zr_top = 1 - (1 - 1e-7) / 0x1p21;
-    const Row rows[] = {
+    const SearchRow rows[] = {
         {"BoxCox n = 1", BoxCox, &one, bc_top, exact()},
         {"BoxCox equal", BoxCox, &equal, bc_top, exact()},
         {"BoxCox negative", BoxCox, &with_negative, bc_top, exact()},
@@ -259,10 +258,7 @@ TEST(NormalisingSearches, EndAtTheTopWhenNothingRisesToTheLeft) {
         {"Manly n = 1", Manly, &one, pm2_top, exact()},
         {"Manly equal", Manly, &equal, pm2_top, exact()},
     };
-    for (const auto& r : rows) {
-        const double got = r.f(r.data->data(), static_cast<tv_long>(r.data->size()));
-        EXPECT_TRUE(within(got, r.top, r.tol)) << r.name;
-    }
+    check(rows);
     // No data at all: the sums are 0 over a count of 0, NaN everywhere.
     EXPECT_BITS(YeoJohnson(one.data(), 0), pm2_top);
     EXPECT_BITS(BoxCox(one.data(), -3), bc_top);
