@@ -1,0 +1,268 @@
+// The six normalising transformations: the transforms of one value, the
+// profile log-likelihoods and the halving searches for lambda.
+//
+// Reference log-likelihoods and maxima come from the definitions written out
+// in plain R (R's own power, log, exp and asinh; optimize() for the maxima);
+// the commands are beside the tables.  The searches stop once the bracket is
+// at most 1e-6 wide, so their lambda is checked to within 1e-6 of R's.
+#include "support/check.hpp"
+#include "tavrel.h"
+
+#include "foundations/elementary.hpp"
+
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+namespace {
+
+using tvtest::abs_tol;
+using tvtest::exact;
+using tvtest::kInf;
+using tvtest::kNaN;
+using tvtest::rel;
+using tvtest::within;
+
+using Vec = std::vector<double>;
+using Search = double TV_STD(const double*, tv_long);
+using LogLik = double TV_STD(const double*, tv_long, double);
+
+// Positive, skewed data, and data of both signs with a zero.
+const Vec kPositive = {0.8, 1.7, 2.3, 3.1, 4.9, 7.4, 12.6, 20.5};
+const Vec kMixed = {-3.2, -1.1, -0.4, 0, 0.6, 1.9, 2.8, 5.5, 9.7};
+// A log-likelihood at one lambda, and a search, with the value expected.
+struct LikelihoodRow {
+    const char* name;
+    LogLik* f;
+    const Vec* data;
+    double lambda, expected;
+};
+struct SearchRow {
+    const char* name;
+    Search* f;
+    const Vec* data;
+    double expected;
+    tvtest::Tolerance tol;
+};
+
+template <std::size_t N>
+void check(const LikelihoodRow (&rows)[N], tvtest::Tolerance tol) {
+    for (const auto& r : rows) {
+        const double got = r.f(r.data->data(), static_cast<tv_long>(r.data->size()), r.lambda);
+        EXPECT_TRUE(within(got, r.expected, tol)) << r.name;
+    }
+}
+
+template <std::size_t N>
+void check(const SearchRow (&rows)[N]) {
+    for (const auto& r : rows) {
+        const double got = r.f(r.data->data(), static_cast<tv_long>(r.data->size()));
+        EXPECT_TRUE(within(got, r.expected, r.tol)) << r.name;
+    }
+}
+
+// kMixed / 4, so that Manly's exponentials stay moderate.
+Vec quarter(const Vec& v) {
+    Vec w(v);
+    for (auto& e : w) e /= 4;
+    return w;
+}
+
+TEST(NormalisingTransforms, ValuesAndSpecialLambdas) {
+    struct Row {
+        const char* name;
+        double actual, expected;
+        tvtest::Tolerance tol;
+    };
+    const double ln2 = tv::internal::log(2.0), ln4 = tv::internal::log(4.0);
+    const Row rows[] = {
+        // lambda == 0 takes the logarithm (or the identity for Manly), not 0/0.
+        {"BoxCox(1, 0)", BoxCoxTransform(1, 0), 0.0, exact()},
+        {"BoxCox(4, 0)", BoxCoxTransform(4, 0), ln4, exact()},
+        {"BoxCox(4, 0.5)", BoxCoxTransform(4, 0.5), 2.0, exact()},
+        {"BoxCox(8, -1)", BoxCoxTransform(8, -1), 0.875, exact()},
+        {"BoxCox(2, NaN)", BoxCoxTransform(2, kNaN), kNaN, exact()},
+        {"BoxCox(-1, 0.5)", BoxCoxTransform(-1, 0.5), kNaN, exact()},
+        {"BoxCox(0, 0)", BoxCoxTransform(0, 0), -kInf, exact()},
+        {"Manly(3, 0)", ManlyTransform(3, 0), 3.0, exact()},
+        {"Manly(-2, 0)", ManlyTransform(-2, 0), -2.0, exact()},
+        {"Manly(ln 4, 1)", ManlyTransform(ln4, 1), 3.0, rel(1e-15)},
+        {"ZellnerRevankar(1, 0.3)", ZellnerRevankarTransform(1, 0.3), 0.3, exact()},
+        {"ZellnerRevankar(2, 0.25)", ZellnerRevankarTransform(2, 0.25), ln2 + 1, exact()},
+        {"ZellnerRevankar(-1, 0.3)", ZellnerRevankarTransform(-1, 0.3), kNaN, exact()},
+        // Zero is in the non-negative branch of Yeo-Johnson: 0 at every lambda.
+        {"YeoJohnson(0, 0)", YeoJohnsonTransform(0, 0), 0.0, exact()},
+        {"YeoJohnson(0, 2)", YeoJohnsonTransform(0, 2), 0.0, exact()},
+        {"YeoJohnson(0, 0.5)", YeoJohnsonTransform(0, 0.5), 0.0, exact()},
+        {"YeoJohnson(-1, 2)", YeoJohnsonTransform(-1, 2), -ln2, exact()},
+        {"YeoJohnson(-1, 0)", YeoJohnsonTransform(-1, 0), -1.5, exact()},
+        {"YeoJohnson(1, 0)", YeoJohnsonTransform(1, 0), ln2, exact()},
+        {"YeoJohnson(3, 0.5)", YeoJohnsonTransform(3, 0.5), 2.0, exact()},
+        {"YeoJohnson(-3, 1.5)", YeoJohnsonTransform(-3, 1.5), -2.0, exact()},
+        {"JohnDraper(-3, 1)", JohnDraperTransform(-3, 1), -3.0, exact()},
+        {"JohnDraper(3, 1)", JohnDraperTransform(3, 1), 3.0, exact()},
+        {"JohnDraper(-3, 0)", JohnDraperTransform(-3, 0), -ln4, exact()},
+        {"JohnDraper(3, 0)", JohnDraperTransform(3, 0), ln4, exact()},
+        {"JohnDraper(-3, 0.5)", JohnDraperTransform(-3, 0.5), -2.0, exact()},
+        // asinh(lambda x)/lambda: asinh(0.75) = ln 2.
+        {"Asinh(1.5, 0.5)", AsinhTransform(1.5, 0.5), 2 * ln2, rel(1e-15)},
+        {"Asinh(-1.5, 0.5)", AsinhTransform(-1.5, 0.5), -2 * ln2, rel(1e-15)},
+        {"Asinh(0, 1)", AsinhTransform(0, 1), 0.0, exact()},
+    };
+    for (const auto& r : rows) EXPECT_TRUE(within(r.actual, r.expected, r.tol)) << r.name;
+    // Zero takes s = -1 in John-Draper; the transform is a zero either way.
+    EXPECT_EQ(JohnDraperTransform(0, 0.5), 0.0);
+    EXPECT_EQ(JohnDraperTransform(0, 0), 0.0);
+    EXPECT_EQ(YeoJohnsonTransform(0, -1.5), 0.0);
+}
+
+TEST(NormalisingLogLikelihoods, AgreeWithR) {
+    // Rscript -e with these definitions (one per triple, over the one profile)
+    //   prof <- function(y, J) { n <- length(y); s2 <- (sum(y^2) - sum(y)^2/n)/(n-1); J - log(s2)/2*n }
+    //   bc  <- function(x,l) prof(if (l==0) log(x) else (x^l-1)/l, (l-1)*sum(log(x)))
+    //   ash <- function(x,l) prof(asinh(l*x)/l, -sum(log(1+l^2*x^2))/2)
+    //   zr  <- function(x,l) prof(log(x)+l*x^2, sum(log(2*l*x+1/x)))
+    //   yjt <- function(x,l) ifelse(x>=0, if (l==0) log(1+x) else ((1+x)^l-1)/l,
+    //                               if (l==2) -log(1-x) else -((1-x)^(2-l)-1)/(2-l))
+    //   yj  <- function(x,l) prof(yjt(x,l), sum(ifelse(x>=0, (l-1)*log(1+x), (1-l)*log(1-x))))
+    //   jdt <- function(x,l) { s <- ifelse(x>0,1,-1); if (l==0) s*log(1+abs(x)) else s*((1+abs(x))^l-1)/l }
+    //   jd  <- function(x,l) prof(jdt(x,l), sum((l-1)*log(1+abs(x))))
+    //   ml  <- function(x,l) prof(if (l==0) x else (exp(l*x)-1)/l, sum(l*x))
+    //   cat(sprintf("%.17g\n", c(bc(x,0), bc(x,0.5), bc(x,-1.3), ash(x,0.3), ash(z,1.5), zr(x,0.01),
+    //       zr(x,0.6), yj(z,0), yj(z,2), yj(z,0.7), jd(z,0), jd(z,1), jd(z,0.4), ml(w,0), ml(w,0.8), ml(w,-1.2))))
+    // with x = c(0.8, 1.7, 2.3, 3.1, 4.9, 7.4, 12.6, 20.5),
+    //      z = c(-3.2, -1.1, -0.4, 0, 0.6, 1.9, 2.8, 5.5, 9.7), w = z/4.
+    const Vec w = quarter(kMixed);
+    const LikelihoodRow rows[] = {
+        {"BoxCoxML 0", BoxCoxML, &kPositive, 0.0, -11.993977244614399},
+        {"BoxCoxML 0.5", BoxCoxML, &kPositive, 0.5, -12.905712638396089},
+        {"BoxCoxML -1.3", BoxCoxML, &kPositive, -1.3, -17.550911591361903},
+        {"AsinhML 0.3", AsinhML, &kPositive, 0.3, -13.10551892241687},
+        {"AsinhML 1.5 mixed", AsinhML, &kMixed, 1.5, -12.305150465138201},
+        {"ZellnerRevankarML 0.01", ZellnerRevankarML, &kPositive, 0.01, -13.275172816362055},
+        {"ZellnerRevankarML 0.6", ZellnerRevankarML, &kPositive, 0.6, -21.589230602949254},
+        {"YeoJohnsonML 0", YeoJohnsonML, &kMixed, 0.0, -15.143900973045643},
+        {"YeoJohnsonML 2", YeoJohnsonML, &kMixed, 2.0, -21.896459076329528},
+        {"YeoJohnsonML 0.7", YeoJohnsonML, &kMixed, 0.7, -11.209729921246986},
+        {"JohnDraperML 0", JohnDraperML, &kMixed, 0.0, -11.680907680548792},
+        {"JohnDraperML 1", JohnDraperML, &kMixed, 1.0, -12.187059161142308},
+        {"JohnDraperML 0.4", JohnDraperML, &kMixed, 0.4, -11.318393151722955},
+        {"ManlyML 0", ManlyML, &w, 0.0, 0.28959008893670651},
+        {"ManlyML 0.8", ManlyML, &w, 0.8, -5.1495620053080877},
+        {"ManlyML -1.2", ManlyML, &w, -1.2, -0.78428129659739865},
+    };
+    check(rows, rel(1e-13));
+}
+
+TEST(NormalisingLogLikelihoods, DegenerateAndOutOfDomainData) {
+    const Vec equal = {2.5, 2.5};
+    const Vec one = {2.5};
+    const Vec with_negative = {1.2, -0.5, 3.0, 4.4};
+    const Vec with_zero = {1.2, 0.0, 3.0, 4.4};
+    const LikelihoodRow rows[] = {
+        // s^2 exactly 0: ln 0 = -inf gives +inf, except Box-Cox's guard.
+        {"BoxCoxML equal", BoxCoxML, &equal, 0.5, 0.0},
+        {"BoxCoxML equal, lambda 0", BoxCoxML, &equal, 0.0, 0.0},
+        {"AsinhML equal", AsinhML, &equal, 0.5, kInf},
+        {"ZellnerRevankarML equal", ZellnerRevankarML, &equal, 0.5, kInf},
+        {"YeoJohnsonML equal", YeoJohnsonML, &equal, 0.5, kInf},
+        {"JohnDraperML equal", JohnDraperML, &equal, 0.5, kInf},
+        {"ManlyML equal", ManlyML, &equal, 0.5, kInf},
+        {"ManlyML equal, lambda 0", ManlyML, &equal, 0.0, kInf},
+        // One value: s^2 = 0/0.
+        {"BoxCoxML n = 1", BoxCoxML, &one, 0.5, 0.0},
+        {"AsinhML n = 1", AsinhML, &one, 0.5, kNaN},
+        {"ZellnerRevankarML n = 1", ZellnerRevankarML, &one, 0.5, kNaN},
+        {"YeoJohnsonML n = 1", YeoJohnsonML, &one, 0.5, kNaN},
+        {"JohnDraperML n = 1", JohnDraperML, &one, 0.5, kNaN},
+        {"ManlyML n = 1", ManlyML, &one, 0.5, kNaN},
+        // A negative value is outside the domain of the two positive-only triples.
+        {"BoxCoxML negative", BoxCoxML, &with_negative, 0.5, 0.0},
+        {"BoxCoxML negative, lambda 0", BoxCoxML, &with_negative, 0.0, 0.0},
+        // An integer lambda gives a real power of the negative value and a
+        // finite s^2, but its ln x term is NaN, so the guard does not apply.
+        {"BoxCoxML negative, lambda 2", BoxCoxML, &with_negative, 2.0, kNaN},
+        {"ZellnerRevankarML negative", ZellnerRevankarML, &with_negative, 0.5, kNaN},
+        {"ZellnerRevankarML zero", ZellnerRevankarML, &with_zero, 0.5, kNaN},
+    };
+    check(rows, exact());
+    // The others accept any real values.
+    for (LogLik* f : {AsinhML, YeoJohnsonML, JohnDraperML, ManlyML}) {
+        EXPECT_TRUE(std::isfinite(f(with_negative.data(), 4, 0.5)));
+    }
+}
+
+// At lambda = 1 every John-Draper Jacobian term is ln((1 + |x|)^0) = 0,
+// whatever the sign, so the log-likelihood is 0 - ln(s^2)/2 * n of the
+// transformed values alone.
+TEST(NormalisingLogLikelihoods, JohnDraperAtOneHasNoJacobian) {
+    const Vec x = {-7.5, -2.25, -0.5, 0.0, 0.125, 1.0, 3.5, 11.0, -0.0};
+    double sy = 0, syy = 0;
+    for (double v : x) {
+        const double y = JohnDraperTransform(v, 1.0);
+        sy += y;
+        syy += y * y;
+    }
+    const double n = static_cast<double>(x.size());
+    const double s2 = (syy - sy * sy / n) / (n - 1.0);
+    EXPECT_BITS(JohnDraperML(x.data(), static_cast<tv_long>(x.size()), 1.0), 0.0 - tv::internal::log(s2) / 2 * n);
+}
+
+TEST(NormalisingSearches, FindTheMaximaOfR) {
+    // As above, then
+    //   o <- function(f, d, lo, hi) optimize(function(l) f(d,l), c(lo,hi), maximum=TRUE, tol=1e-12)$maximum
+    //   cat(sprintf("%.17g\n", c(o(bc,x,-10,10), o(ash,x,1e-7,2), o(ash,z,1e-7,2), o(zr,x,1e-7,1),
+    //                           o(yj,z,-2,2), o(jd,z,-2,2), o(ml,w,-2,2))))
+    const Vec w = quarter(kMixed);
+    const SearchRow rows[] = {
+        {"BoxCox", BoxCox, &kPositive, -0.0096848782052750756, abs_tol(1e-6)},
+        // The inverse sinh likelihood of the positive data rises to the end of its bracket.
+        {"Asinh positive", Asinh, &kPositive, 1.9999999696712489, abs_tol(1e-6)},
+        {"Asinh mixed", Asinh, &kMixed, 0.39137094274820372, abs_tol(1e-6)},
+        {"ZellnerRevankar", ZellnerRevankar, &kPositive, 0.001305227425539409, abs_tol(1e-6)},
+        {"YeoJohnson", YeoJohnson, &kMixed, 0.66847918581432375, abs_tol(1e-6)},
+        {"JohnDraper", JohnDraper, &kMixed, 0.40198425948452771, abs_tol(1e-6)},
+        {"Manly", Manly, &w, -0.44616132837937561, abs_tol(1e-6)},
+    };
+    check(rows);
+}
+
+// Where the likelihood never rises to the left (equal values, or NaN on
+// either side), every halving moves the bracket up: the search returns
+// hi - width/2^(k+1) after its k halvings, k the first count that brings
+// width/2^k to at most 1e-6.
+TEST(NormalisingSearches, EndAtTheTopWhenNothingRisesToTheLeft) {
+    const Vec one = {2.5};
+    // Two equal values give s^2 exactly 0 at every lambda (three may not:
+    // (3y)^2/3 and 3y^2 can round apart).
+    const Vec equal = {1.5, 1.5};
+    const Vec with_negative = {1.2, -0.5, 3.0, 4.4};
+    const Vec with_zero = {1.2, 0.0, 3.0, 4.4};
+    // Brackets of width 20 (25 halvings), 4 (22), 2 - 1e-7 (21), 1 - 1e-7 (20).
+    const double bc_top = 10 - 20 / 0x1p26, pm2_top = 2 - 4 / 0x1p23;
+    const double ash_top = 2 - (2 - 1e-7) / 0x1p22, zr_top = 1 - (1 - 1e-7) / 0x1p21;
+    const SearchRow rows[] = {
+        {"BoxCox n = 1", BoxCox, &one, bc_top, exact()},
+        {"BoxCox equal", BoxCox, &equal, bc_top, exact()},
+        {"BoxCox negative", BoxCox, &with_negative, bc_top, exact()},
+        {"BoxCox zero", BoxCox, &with_zero, bc_top, exact()},
+        {"Asinh n = 1", Asinh, &one, ash_top, abs_tol(1e-15)},
+        {"Asinh equal", Asinh, &equal, ash_top, abs_tol(1e-15)},
+        {"ZellnerRevankar n = 1", ZellnerRevankar, &one, zr_top, abs_tol(1e-15)},
+        {"ZellnerRevankar negative", ZellnerRevankar, &with_negative, zr_top, abs_tol(1e-15)},
+        {"ZellnerRevankar zero", ZellnerRevankar, &with_zero, zr_top, abs_tol(1e-15)},
+        {"YeoJohnson n = 1", YeoJohnson, &one, pm2_top, exact()},
+        {"YeoJohnson equal", YeoJohnson, &equal, pm2_top, exact()},
+        {"JohnDraper n = 1", JohnDraper, &one, pm2_top, exact()},
+        {"JohnDraper equal", JohnDraper, &equal, pm2_top, exact()},
+        {"Manly n = 1", Manly, &one, pm2_top, exact()},
+        {"Manly equal", Manly, &equal, pm2_top, exact()},
+    };
+    check(rows);
+    // No data at all: the sums are 0 over a count of 0, NaN everywhere.
+    EXPECT_BITS(YeoJohnson(one.data(), 0), pm2_top);
+    EXPECT_BITS(BoxCox(one.data(), -3), bc_top);
+    EXPECT_BITS(BoxCox(nullptr, 0), bc_top);
+}
+
+}  // namespace
