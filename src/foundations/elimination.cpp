@@ -23,6 +23,7 @@
 #endif
 
 #include "foundations/matrix_sizes.hpp"
+#include "foundations/x87_precision.hpp"
 #include "foundations/work_buffer.hpp"
 
 namespace {
@@ -179,27 +180,6 @@ tv_long eliminate(T* a, T* b, idx n, idx m, T tol) noexcept {
     return StatusOk;
 }
 
-#if defined(__i386__) || defined(__x86_64__)
-// The x87 precision-control field decides whether long double arithmetic
-// rounds to 64, 53 or 24 significand bits.  A host thread may run with 53
-// (the Windows default for many runtimes), so GaussL sets 64 bits for the
-// duration of the call and restores the caller's control word on the way out.
-class x87_extended_precision {
-public:
-    x87_extended_precision() noexcept {
-        __asm__ __volatile__("fnstcw %0" : "=m"(saved_) : : "memory");
-        const std::uint16_t cw = static_cast<std::uint16_t>(saved_ | 0x0300u);
-        __asm__ __volatile__("fldcw %0" : : "m"(cw) : "memory");
-    }
-    ~x87_extended_precision() { __asm__ __volatile__("fldcw %0" : : "m"(saved_) : "memory"); }
-    x87_extended_precision(const x87_extended_precision&) = delete;
-    x87_extended_precision& operator=(const x87_extended_precision&) = delete;
-
-private:
-    std::uint16_t saved_ = 0;
-};
-#endif
-
 // Kept out of line so that no x87 arithmetic is scheduled across the
 // control-word switch.
 __attribute__((noinline)) tv_long eliminate_extended(long double* a, long double* b, idx n, idx m,
@@ -214,9 +194,7 @@ tv_long TV_STD Gauss(double* a, double* b, tv_long n, tv_long m, double tol) noe
 }
 
 tv_long TV_STD GaussL(long double* a, long double* b, tv_long n, tv_long m, long double tol) noexcept {
-#if defined(__i386__) || defined(__x86_64__)
-    const x87_extended_precision precision;
-#endif
+    const tv::internal::x87_extended_precision precision;
     return eliminate_extended(a, b, n, m, &tol);
 }
 
