@@ -94,6 +94,27 @@ double spread(const tv_long* n, const double* u, tv_long k, double md) noexcept 
     return (s2 - s1 * s1) * md;
 }
 
+// Which proportions u_j a test takes from the extreme counts.
+enum class proportion { smallest, extremes, balance };
+
+// (s2 - s1 s1) M for the test's proportions: min_j/M - 1/k (Bhapkar),
+// (min_j + max_j)/M (Deshpande) or (max_j - min_j)/M (the combined test);
+// NaN for the refused sizes.
+double proportion_spread(const double* x, const tv_long* n, tv_long k, proportion kind) noexcept {
+    extreme_counts c(k);
+    count_extremes(x, n, k, kind != proportion::smallest, c);
+    if (!c.ok) return kNaN;
+    const double md = static_cast<double>(c.m);
+    work_buffer<double> u(k);
+    if (!u.ok()) return kNaN;
+    for (tv_long j = 0; j < k; ++j) {
+        if (kind == proportion::smallest) u[j] = c.min[j] / md - 1.0 / k;
+        else if (kind == proportion::extremes) u[j] = (c.min[j] + c.max[j]) / md;
+        else u[j] = (c.max[j] - c.min[j]) / md;
+    }
+    return spread(n, u.data(), k, md);
+}
+
 // The binomial coefficient C(2k - 2, k - 1) through log-factorials.
 double central_binomial(tv_long k) noexcept {
     const tv_long k1 = sub32(k, 1);
@@ -140,43 +161,23 @@ void TV_STD Generate(tv_long* idx, tv_long k, const tv_long* n, double* cur, con
 }
 
 double TV_STD Bhapkar(const double* x, const tv_long* n, tv_long k) noexcept {
-    tv::internal::extreme_counts c(k);
-    tv::internal::count_extremes(x, n, k, false, c);
-    if (!c.ok) return tv::internal::kNaN;
-    const double md = static_cast<double>(c.m);
-    tv::internal::work_buffer<double> u(k);
-    if (!u.ok()) return tv::internal::kNaN;
-    for (tv_long j = 0; j < k; ++j) u[j] = c.min[j] / md - 1.0 / k;
-    const double s = tv::internal::spread(n, u.data(), k, md);
-    return static_cast<double>(tv::internal::sub32(tv::internal::mul32(2, k), 1)) * s;
+    using namespace tv::internal;
+    const double s = proportion_spread(x, n, k, proportion::smallest);
+    return static_cast<double>(sub32(mul32(2, k), 1)) * s;
 }
 
 double TV_STD Deshpande(const double* x, const tv_long* n, tv_long k) noexcept {
-    using tv::internal::add32;
-    using tv::internal::mul32;
-    tv::internal::extreme_counts c(k);
-    tv::internal::count_extremes(x, n, k, true, c);
-    if (!c.ok) return tv::internal::kNaN;
-    const double md = static_cast<double>(c.m);
-    tv::internal::work_buffer<double> u(k);
-    if (!u.ok()) return tv::internal::kNaN;
-    for (tv_long j = 0; j < k; ++j) u[j] = (c.min[j] + c.max[j]) / md;
-    const double a = tv::internal::scaled_spread(k, tv::internal::spread(n, u.data(), k, md));
-    const double e = tv::internal::central_binomial(k);
+    using namespace tv::internal;
+    const double a = scaled_spread(k, proportion_spread(x, n, k, proportion::extremes));
+    const double e = central_binomial(k);
     const tv_long kk = mul32(k, k);
     const double d = static_cast<double>(kk) + static_cast<double>(add32(add32(kk, mul32(4, k)), 2)) * e;
     return a / d * e;
 }
 
 double TV_STD BhapkarDeshpande(const double* x, const tv_long* n, tv_long k) noexcept {
-    tv::internal::extreme_counts c(k);
-    tv::internal::count_extremes(x, n, k, true, c);
-    if (!c.ok) return tv::internal::kNaN;
-    const double md = static_cast<double>(c.m);
-    tv::internal::work_buffer<double> u(k);
-    if (!u.ok()) return tv::internal::kNaN;
-    for (tv_long j = 0; j < k; ++j) u[j] = (c.max[j] - c.min[j]) / md;
-    const double a = tv::internal::scaled_spread(k, tv::internal::spread(n, u.data(), k, md));
-    const double e = tv::internal::central_binomial(k);
+    using namespace tv::internal;
+    const double a = scaled_spread(k, proportion_spread(x, n, k, proportion::balance));
+    const double e = central_binomial(k);
     return a / (e - 1) * e / k / k;
 }
