@@ -194,9 +194,13 @@ TEST(LifetimeNewton, DegenerateSamplesReturn) {
     double mu = 0, sigma = 0;
     LognormalEstimate(t.data(), d.data(), kN, &mu, &sigma);
     LoglogisticEstimate(t.data(), d.data(), kN, &mu, &sigma);
+    // No data: every grid value is 0, so the first point (-20, 0.001 or 0.1)
+    // stays; the all-zero Newton matrix is singular and the elimination
+    // leaves NaN in the step.
     LognormalEstimate(nullptr, nullptr, 0, &mu, &sigma);
+    EXPECT_TRUE(std::isnan(mu) && std::isnan(sigma));
     LoglogisticEstimate(nullptr, nullptr, -3, &mu, &sigma);
-    SUCCEED();
+    EXPECT_TRUE(std::isnan(mu) && std::isnan(sigma));
 }
 
 TEST(LifetimeGamma, AgainstR) {
