@@ -25,6 +25,7 @@
 #include "foundations/work_buffer.hpp"
 
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 namespace {
@@ -128,6 +129,18 @@ double halve_bracket(Score score, double lo, double hi) noexcept {
     return mid;
 }
 
+// The logarithms of the n times, in `logs`; when the storage cannot be had
+// both parameters become NaN and the caller returns.
+bool log_times(tv::internal::work_buffer<double>& logs, const double* t, tv_long n, double* a, double* b) noexcept {
+    if (!logs.ok()) {
+        *a = kNaN;
+        *b = kNaN;
+        return false;
+    }
+    for (tv_long i = 0; i < n; ++i) logs[static_cast<std::size_t>(i)] = el::log(t[i]);
+    return true;
+}
+
 // Grid then Newton stage shared by the lognormal and log-logistic fits;
 // Model supplies the grid log-likelihood and the per-observation u, w.
 struct LognormalModel {
@@ -180,14 +193,9 @@ template <class Model>
 void location_scale_estimate(const double* t, const double* v, tv_long n, double* mu_out, double* sigma_out) noexcept {
     n = count(n);
     tv::internal::work_buffer<double> logs(n);
-    if (!logs.ok()) {
-        *mu_out = kNaN;
-        *sigma_out = kNaN;
-        return;
-    }
-    double* lt = logs.data();
+    if (!log_times(logs, t, n, mu_out, sigma_out)) return;
+    const double* lt = logs.data();
     const double d = event_weight(v, n);
-    for (tv_long j = 0; j < n; ++j) lt[j] = el::log(t[j]);
 
     bool first = true;
     double best = 0.0;
@@ -341,14 +349,9 @@ double TV_STD WeibullAdd(const double* lt, tv_long n, double k, double d, double
 void TV_STD WeibullEstimate(const double* t, const double* delta, tv_long n, double* lambda, double* k) noexcept {
     n = count(n);
     tv::internal::work_buffer<double> logs(n);
-    if (!logs.ok()) {
-        *lambda = kNaN;
-        *k = kNaN;
-        return;
-    }
-    double* lt = logs.data();
+    if (!log_times(logs, t, n, lambda, k)) return;
+    const double* lt = logs.data();
     const double d = event_weight(delta, n);
-    for (tv_long i = 0; i < n; ++i) lt[i] = el::log(t[i]);
     double s = 0.0;
     for (tv_long i = 0; i < n; ++i) s += delta[i] * lt[i];
     const double kk = halve_bracket([&](double x) { return WeibullAdd(lt, n, x, d, s); }, 1e-6, 30.0);
