@@ -5,6 +5,7 @@
 // tavrel64, tavrel32 and the Linux library must agree to the last bit.
 #include "support/check.hpp"
 #include "support/digest.hpp"
+#include "support/lcg.hpp"
 #include "tavrel.h"
 
 #include <cstdint>
@@ -13,15 +14,7 @@
 
 namespace {
 
-// Uniform on [0, 1) from a 64-bit LCG, each draw in its own statement.
-struct Rng {
-    std::uint64_t s = 0x13198A2E03707344ull;
-    double next() {
-        s = s * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<double>(s >> 11) * 0x1p-53;
-    }
-    int below(int n) { return static_cast<int>(next() * n); }
-};
+using Rng = tvtest::Lcg;  // the shared test LCG, seeded at the use
 
 using OneSample = double(TV_STD*)(const double*, tv_long, double*);
 
@@ -55,7 +48,7 @@ TEST(NormalityTestsAcrossBuilds, Digests) {
         {"GearyTest", GearyTest, 0x30a07407475ff360ull, {}},
         {"JarqueBeraTest", JarqueBeraTest, 0x2f50b323e2079014ull, {}},
     };
-    Rng rng;
+    Rng rng(0x13198A2E03707344ull);
     // 200 samples of 4 to 80 values: uniform, skewed (a cube), and rounded to
     // quarters so that ties occur.
     for (int t = 0; t < 200; ++t) {

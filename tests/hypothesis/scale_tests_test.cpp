@@ -1,6 +1,7 @@
 // Two-sample tests of distribution and of spread: Smirnov, Kuiper, Rosenblatt,
 // the runs test and the rank tests of dispersion.
 #include "support/check.hpp"
+#include "support/lcg.hpp"
 #include "tavrel.h"
 
 #include "foundations/elementary.hpp"
@@ -298,11 +299,8 @@ double klotz_literal(const Sample& x, const Sample& y, double* p) {
 }
 
 TEST(ScaleTests, KlotzScoresMatchFreshQuantiles) {
-    std::uint64_t s = 0x9E3779B97F4A7C15ull;
-    auto next = [&s] {
-        s = s * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<double>(s >> 11) * 0x1p-53;
-    };
+    tvtest::Lcg rng(0x9E3779B97F4A7C15ull);
+    auto next = [&rng] { return rng.next(); };
     for (int t = 0; t < 40; ++t) {
         const int m = 1 + static_cast<int>(next() * 30);
         const int n = 1 + static_cast<int>(next() * 30);

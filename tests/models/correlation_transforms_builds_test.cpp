@@ -14,10 +14,7 @@
 
 namespace {
 
-void expect_digest(const char* name, const tvtest::Digest& d, std::uint64_t expected) {
-    std::printf("%s digest 0x%016llxull\n", name, static_cast<unsigned long long>(d.value()));
-    EXPECT_EQ(d.value(), expected) << name;
-}
+using tvtest::expect_digest;
 
 TEST(CorrelationTransformsAcrossBuilds, Digests) {
     tvtest::Lcg g(0xA4093822299F31D0ull);

@@ -6,6 +6,7 @@
 // agree to the last bit.
 #include "support/check.hpp"
 #include "support/digest.hpp"
+#include "support/lcg.hpp"
 #include "tavrel.h"
 
 #include <cstdint>
@@ -14,16 +15,7 @@
 
 namespace {
 
-// Uniform on [0, 1) from a 64-bit LCG: the same draws in every build (each
-// in its own statement).
-struct Draws {
-    std::uint64_t s = 0x2545F4914F6CDD1Dull;
-    double next() {
-        s = s * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<double>(s >> 11) * 0x1p-53;
-    }
-    int below(int n) { return static_cast<int>(next() * n); }
-};
+using Draws = tvtest::Lcg;  // the shared test LCG, seeded at the use
 
 using Vec = std::vector<double>;
 
@@ -39,13 +31,10 @@ void sample(Draws& r, int n, Vec& t, Vec& d) {
     }
 }
 
-void expect_digest(const char* name, const tvtest::Digest& d, std::uint64_t expected) {
-    std::printf("%s digest 0x%016llxull\n", name, static_cast<unsigned long long>(d.value()));
-    EXPECT_EQ(d.value(), expected) << name;
-}
+using tvtest::expect_digest;
 
 TEST(LifetimeFittingAcrossBuilds, Digests) {
-    Draws r;
+    Draws r(0x2545F4914F6CDD1Dull);
     tvtest::Digest closed, halving, newton, gamma;
     const Vec xs = {0.5, 1.5, 3, 5, 7.5, 10};
     const tv_long m = 6;

@@ -16,10 +16,7 @@ namespace {
 
 using Vec = std::vector<double>;
 
-void expect_digest(const char* name, const tvtest::Digest& d, std::uint64_t expected) {
-    std::printf("%s digest 0x%016llxull\n", name, static_cast<unsigned long long>(d.value()));
-    EXPECT_EQ(d.value(), expected) << name;
-}
+using tvtest::expect_digest;
 
 TEST(SmoothingAcrossBuilds, Digests) {
     tvtest::Lcg r(0x5EED5A0001ull);

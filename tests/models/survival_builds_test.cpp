@@ -6,6 +6,7 @@
 // the Linux library must agree to the last bit.
 #include "support/check.hpp"
 #include "support/digest.hpp"
+#include "support/lcg.hpp"
 #include "tavrel.h"
 
 #include <cstdint>
@@ -14,16 +15,7 @@
 
 namespace {
 
-// Uniform on [0, 1) from a 64-bit LCG: the same draws in every build (each
-// in its own statement).
-struct Draws {
-    std::uint64_t s = 0x9E3779B97F4A7C15ull;
-    double next() {
-        s = s * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<double>(s >> 11) * 0x1p-53;
-    }
-    int below(int n) { return static_cast<int>(next() * n); }
-};
+using Draws = tvtest::Lcg;  // the shared test LCG, seeded at the use
 
 using Vec = std::vector<double>;
 
@@ -40,13 +32,10 @@ void sample(Draws& r, int n, int grid, Vec& t, Vec& d) {
     }
 }
 
-void expect_digest(const char* name, const tvtest::Digest& d, std::uint64_t expected) {
-    std::printf("%s digest 0x%016llxull\n", name, static_cast<unsigned long long>(d.value()));
-    EXPECT_EQ(d.value(), expected) << name;
-}
+using tvtest::expect_digest;
 
 TEST(SurvivalAcrossBuilds, Digests) {
-    Draws r;
+    Draws r(0x9E3779B97F4A7C15ull);
     tvtest::Digest cox, tests, curves;
     for (int trial = 0; trial < 40; ++trial) {
         const int n = 5 + r.below(40);

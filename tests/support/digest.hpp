@@ -6,8 +6,11 @@
 
 #include "tavrel.h"
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 namespace tvtest {
@@ -29,6 +32,13 @@ public:
 private:
     std::uint64_t h_ = 0xcbf29ce484222325ull;  // the 64-bit FNV offset basis
 };
+
+// Prints a digest (so a new one can be recorded from the native build) and
+// checks it against the recorded value.
+inline void expect_digest(const char* name, const Digest& d, std::uint64_t expected) {
+    std::printf("%s digest 0x%016llxull\n", name, static_cast<unsigned long long>(d.value()));
+    EXPECT_EQ(d.value(), expected) << name;
+}
 
 }  // namespace tvtest
 
