@@ -98,8 +98,10 @@ enum {
 /* Plain names: C linkage, __stdcall in tavrel32. */
 #define TV_PLAIN(ret, name, params, bytes) TV_EXTERN_C TV_API ret TV_STD name params TV_NOEXCEPT;
 #define TV_DATA(type, name) TV_EXTERN_C TV_API type name;
-#ifdef __cplusplus
-/* Type-encoded names: C++ linkage, so the parameter types are part of the name. */
+#if defined(__cplusplus) && !defined(_MSC_VER)
+/* Type-encoded names: C++ linkage, so the parameter types are part of the name.
+ * They carry g++'s encoding, which MSVC does not produce, so an MSVC program
+ * sees no declaration and binds them with GetProcAddress by encoded name. */
 #  define TV_ENCODED(ret, name, params, symbol) TV_API ret name params TV_NOEXCEPT;
 #  define TV_ENCODED_STD(ret, name, params, symbol, bytes) TV_API ret TV_STD name params TV_NOEXCEPT;
 #else
