@@ -118,7 +118,7 @@ TEST(DiscriminantFDA, ClassificationFunctionsAgainstR) {
         double prob = 0;
         ASSERT_EQ(FDAClass(row.x->data(), coef.data(), 4, 3, &cls, &prob), StatusOk);
         EXPECT_EQ(cls, row.cls);
-        EXPECT_TRUE(within(prob, row.prob, rel(1e-11)));
+        EXPECT_TRUE(within(prob, row.prob, rel(1e-12)));
     }
 }
 
@@ -138,8 +138,8 @@ TEST(DiscriminantCDA, CanonicalFunctionsAgainstR) {
     const Vec cent[2] = {{-11.145209790323454, 2.3856239125762166, 8.7595858777472362},
                          {-0.19266723278474851, 0.60166689438505694, -0.40899966160031864}};
     // Jacobi stops at an off-diagonal norm of 1e-6: function 1 (gap 76)
-    // agrees to about 1e-7 of its size, function 2 (gap 0.21) to about 1e-5.
-    const double tol[2] = {1e-6, 1e-4};
+    // agrees to 2e-11, function 2 (gap 0.21) to 7e-6.
+    const double tol[2] = {1e-9, 2e-5};
     for (int l = 0; l < 2; ++l) {
         const double sign = (coef[l * 5 + 1] > 0) == (fn[l][1] > 0) ? 1.0 : -1.0;
         for (int i = 0; i < 5; ++i) EXPECT_TRUE(within(sign * coef[l * 5 + i], fn[l][i], abs_tol(tol[l]))) << l << i;
@@ -183,7 +183,7 @@ TEST(DiscriminantLDA, ClassModelsAgainstR) {
     ASSERT_EQ(LDA(X.data(), 30, 4, kSizes.data(), 3, idx.data(), covs.data(), means.data(), sqrtdet.data()),
               StatusOk);
     const Vec sd = {0.00022985254015326083, 0.0026856498533665849, 0.0046768226088854887};
-    for (int j = 0; j < 3; ++j) EXPECT_TRUE(within(sqrtdet[j], 1e4 * sd[j], rel(1e-12))) << j;
+    for (int j = 0; j < 3; ++j) EXPECT_TRUE(within(sqrtdet[j], 1e4 * sd[j], rel(1e-13))) << j;
     // cov(X[cl==2,]), first column.
     const Vec cov2 = {0.528888888888888742, 0.193333333333333357, 0.323333333333333361, 0.079999999999999988};
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(within(covs[16 + i], 100 * cov2[i], rel(1e-13))) << i;
@@ -212,7 +212,7 @@ TEST(DiscriminantLDA, ClassModelsAgainstR) {
         for (double& v : x_mm) v *= 10;
         ASSERT_EQ(LDAClass(x_mm.data(), covs.data(), means.data(), sqrtdet.data(), 4, 3, &cls, &prob), StatusOk);
         EXPECT_EQ(cls, 2);
-        EXPECT_TRUE(within(prob, row.prob, rel(1e-10)));
+        EXPECT_TRUE(within(prob, row.prob, rel(1e-13)));
     }
 }
 
