@@ -14,7 +14,9 @@
 //   LDA/LDAClass  one normal model per class with its own covariance; x goes
 //                 to the first class of largest density exp(-Q/2)/sqrt(det).
 //   Likeness      the covariance (flag != 0) or correlation (flag 0) matrix of
-//                 a table, every ordered pair from Cov or Pearson.
+//                 a table, every ordered pair as Cov or Pearson gives it
+//                 (through CovMatrix and CorrelationMatrix, which form each
+//                 mean and variance once: the same bits in O(p^2 n / 2)).
 //
 // Classes are given as 1-based row numbers of the table, class by class; a
 // class is gathered into a table of its own in that order, its mean is each
@@ -137,16 +139,14 @@ tv_long check_classifier(tv_long p, tv_long k, long long per_class) noexcept {
 tv_long Likeness(double* T, double* out, tv_long n, tv_long p, tv_long flag) noexcept {
     if (n <= 0 || p <= 0) return StatusDegenerate;
     if (tv::internal::matrix_cells(n, p) < 0 || tv::internal::square_cells(p) < 0) return StatusNoMemory;
-    // Cov and Pearson read the two columns in place: the copies the pair loop
-    // would make hold the same values, so the results are the same bits.
-    const idx pp = p, nn = n;
-    for (idx j = 0; j < pp; ++j) {
-        for (idx m = 0; m < pp; ++m) {
-            const double* cj = T + j * nn;
-            const double* cm = T + m * nn;
-            out[j * pp + m] = flag != 0 ? Cov(cj, cm, n) : Pearson(cj, cm, n);
-        }
-    }
+    // Every ordered pair from Cov (flag != 0) or Pearson (flag 0) of the two
+    // columns.  CovMatrix and CorrelationMatrix give exactly those values:
+    // they form each mean and variance once, as Cov would, and fill the
+    // matrix from one triangle, Cov and Pearson being symmetric to the bit.
+    if (flag != 0)
+        CovMatrix(T, out, n, p);
+    else
+        CorrelationMatrix(T, out, n, p);
     return StatusOk;
 }
 

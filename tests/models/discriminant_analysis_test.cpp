@@ -2,6 +2,7 @@
 // analysis, the per-class normal model, their classifiers and the covariance
 // or correlation matrix of a table.
 #include "support/check.hpp"
+#include "support/lcg.hpp"
 #include "tavrel.h"
 
 #include <cmath>
@@ -67,12 +68,34 @@ TEST(DiscriminantLikeness, CovarianceAndCorrelationAgainstR) {
     }
     EXPECT_TRUE(within(cov[15], 0.622574712643678141, rel(1e-13)));
     EXPECT_TRUE(within(cor[2 * 4 + 3], 0.97455592425057436, rel(1e-13)));
-    for (int j = 0; j < 4; ++j)
-        for (int m = 0; m < 4; ++m) {
-            EXPECT_BITS(cov[j * 4 + m], Cov(T.data() + j * 30, T.data() + m * 30, 30));
-            EXPECT_BITS(cor[j * 4 + m], Pearson(T.data() + j * 30, T.data() + m * 30, 30));
-        }
     EXPECT_TRUE(cov.intact() && cor.intact());
+}
+
+TEST(DiscriminantLikeness, SameBitsAsEveryPairFromCovAndPearson) {
+    // The pair loop as written, over random tables with NaN, infinities,
+    // signed zeros and constant columns.
+    tvtest::Lcg r(0x11CE5E55ull);
+    for (int trial = 0; trial < 60; ++trial) {
+        const tv_long n = r.count(1, 15), p = r.count(1, 6);
+        Vec T(static_cast<size_t>(n * p));
+        for (tv_long l = 0; l < p; ++l) {
+            const bool constant = r.next() < 0.15;
+            for (tv_long i = 0; i < n; ++i) {
+                const double u = r.next();
+                T[i + l * n] = constant ? 2.5 : u < 0.03 ? kNaN : u < 0.05 ? -tvtest::kInf : u < 0.1 ? -0.0 : r.in(-4, 9);
+            }
+        }
+        for (tv_long flag : {0, 1}) {
+            Vec out(static_cast<size_t>(p * p));
+            ASSERT_EQ(Likeness(T.data(), out.data(), n, p, flag), StatusOk);
+            for (tv_long j = 0; j < p; ++j)
+                for (tv_long m = 0; m < p; ++m) {
+                    Vec cj(T.begin() + j * n, T.begin() + (j + 1) * n), cm(T.begin() + m * n, T.begin() + (m + 1) * n);
+                    const double want = flag ? Cov(cj.data(), cm.data(), n) : Pearson(cj.data(), cm.data(), n);
+                    ASSERT_TRUE(within(out[j * p + m], want, tvtest::exact())) << trial << " " << flag << " " << j << m;
+                }
+        }
+    }
 }
 
 TEST(DiscriminantLikeness, ConstantVariableAndBadSizes) {
