@@ -21,7 +21,11 @@
 // almost any sample.  Where the two samples are so close that the truncated
 // Kuiper series passes 1 (sqrt(n/2) V below about 0.084, the upper tail 1 - p
 // then negative) the grouping is just as indistinguishable, and k is accepted
-// too; a sample grouped without change (V = 0) gives p = 0 and is accepted.
+// too.
+//
+// The Kuiper passes step through tied values one at a time, so two identical
+// samples without spread show a gap near 2 and would never pass: a constant
+// sample, which every grouping leaves as it is, gets 2 classes without a test.
 //
 // Our guards and choices:
 //   - ChiSquareFisherTest with k < 4 (no degree of freedom left), midpoints
@@ -30,10 +34,11 @@
 //   - zero spread: A - B B/N not above 0 (exactly 0, or slightly negative
 //     where rounding leaves it so for all frequency in one class): 0, e and p
 //     unwritten;
-//   - ClassesOptimal with n <= 2 returns n without reading x; a sample holding
-//     a NaN or an infinite value, which no equal-width classes can group,
-//     returns n without testing; so does a call whose working storage cannot
-//     be obtained.  The grouped sample never takes more than n values.
+//   - ClassesOptimal with n <= 2 returns n without reading x; a constant
+//     sample returns 2; a sample holding a NaN or an infinite value, which no
+//     equal-width classes can group, returns n without testing, and so does a
+//     call whose working storage cannot be obtained.  The grouped sample never
+//     takes more than n values.
 #include "tavrel.h"
 
 #include "foundations/elementary.hpp"
@@ -65,6 +70,12 @@ bool strictly_ascending(const double* m, tv_long k) noexcept {
 bool all_finite(const double* x, tv_long n) noexcept {
     for (tv_long i = 0; i < n; ++i)
         if (!std::isfinite(x[i])) return false;
+    return true;
+}
+
+bool constant(const double* x, tv_long n) noexcept {
+    for (tv_long i = 1; i < n; ++i)
+        if (x[i] != x[0]) return false;
     return true;
 }
 
@@ -108,6 +119,7 @@ double TV_STD ChiSquareFisherTest(const double* f, double* e, const double* m, t
 tv_long TV_STD ClassesOptimal(const double* x, tv_long n) noexcept {
     if (n <= 2) return n;
     if (!all_finite(x, n)) return n;
+    if (constant(x, n)) return 2;
     work_buffer<double> counts(n), mids(n), grouped(n);
     if (!counts.ok() || !mids.ok() || !grouped.ok()) return n;
     const std::size_t size = static_cast<std::size_t>(n);
