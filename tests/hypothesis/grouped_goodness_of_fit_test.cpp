@@ -50,7 +50,7 @@ TEST(GroupedGoodnessOfFit, ChiSquareFisherWidthsAndDegreesOfFreedom) {
     const double width[] = {1, 1.5, 1.5, 1};
     for (int i = 0; i < 4; ++i) {
         const double z = (m[i] - mean) / sd;
-        EXPECT_TRUE(within(e[i], width[i] * N / sd / std::sqrt(2 * M_PI) * std::exp(-z * z / 2), rel(1e-11))) << i;
+        EXPECT_TRUE(within(e[i], width[i] * N / sd / std::sqrt(2 * 3.141592653589793) * std::exp(-z * z / 2), rel(1e-11))) << i;
     }
 }
 
