@@ -44,7 +44,7 @@ const Table kOne = {2.1, -0.4, 3.3, 0.8, 1.9, -1.2, 5.6, 0.3};
 //   S1 <- sum(exp(-b*G/2)); S2 <- sum(exp(-b*diag(G)/2/(1+b))); pnorm(S1/n^2 - 2*e*S2/n + e)
 // For one variable (kOne, s <- sd(x)): sum(((x-mean(x))/s)^4), pnorm((that/n - 3)/sqrt(24/n));
 //   sum((x-mean(x))^3)^2/s^6, pchisq(that/6/n, 1, lower.tail = FALSE).
-// Tolerances: Gauss's inverse against LAPACK for the statistics; the
+// Tolerances: Gauss's inverse against LAPACK for the statistics (6e-16 seen); the
 // probabilities add the library's distribution functions (1e-10) and the
 // degrees of freedom 0.166666666667 (p + 1)(p + 2) p, 2e-12 above the integer.
 TEST(MultivariateNormality, AgreeWithR) {
@@ -64,7 +64,7 @@ TEST(MultivariateNormality, AgreeWithR) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         double prob = -1;
-        EXPECT_TRUE(within(r.f(r.x->data(), r.n, r.p, &prob), r.statistic, rel(1e-12)));
+        EXPECT_TRUE(within(r.f(r.x->data(), r.n, r.p, &prob), r.statistic, rel(1e-14)));
         EXPECT_TRUE(within(prob, r.prob, abs_tol(1e-10)));
     }
 }

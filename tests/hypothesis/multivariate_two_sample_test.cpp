@@ -18,13 +18,18 @@ using tvtest::within;
 using Table = std::vector<double>;
 using Statistic = double(TV_STD*)(const double*, const double*, tv_long, tv_long, tv_long);
 
+// What each routine is: function addresses taken through a DLL's import
+// table need not compare equal, so the rows say it themselves.
+enum class Kind { kullback, hotelling, james_sue, rank };
 struct Routine {
     const char* name;
     Statistic f;
+    Kind kind;
 };
 const Routine kRoutines[] = {
-    {"Kullback", Kullback}, {"Hotelling", Hotelling}, {"JamesSue", JamesSue},
-    {"PuriSenTamura", PuriSenTamura}, {"PuriSen", PuriSen},
+    {"Kullback", Kullback, Kind::kullback},        {"Hotelling", Hotelling, Kind::hotelling},
+    {"JamesSue", JamesSue, Kind::james_sue},       {"PuriSenTamura", PuriSenTamura, Kind::rank},
+    {"PuriSen", PuriSen, Kind::rank},
 };
 
 // Two samples of p = 3 variables, n1 = 8 and n2 = 10, variable after
@@ -46,15 +51,15 @@ const Table kX2 = {0.5,  0.41,  0.16, -0.6,  0.11, -0.88,  -1.04, -0.82, 1.28, -
 //     t(u1) %*% solve(V) %*% u1 + t(u2) %*% solve(V) %*% u2 }
 //   PuriSenTamura: pst(R); PuriSen: pst((R/(N+1) - 0.5)^2)
 // The James-Sue value with the samples swapped is 3.5204556161960014.
-// Tolerance: Krauth's and Gauss's eliminations against R's LAPACK.
+// Tolerance: Krauth's and Gauss's eliminations against R's LAPACK (4e-16 seen).
 TEST(MultivariateTwoSample, AgreeWithR) {
     const double expected[] = {17.126492068007952, 4.767733526094843, 2.2530915943654408, 0.59542349556038354,
                                0.69309238164910347};
     for (int r = 0; r < 5; ++r) {
         SCOPED_TRACE(kRoutines[r].name);
-        EXPECT_TRUE(within(kRoutines[r].f(kX1.data(), kX2.data(), 8, 10, 3), expected[r], rel(1e-12)));
+        EXPECT_TRUE(within(kRoutines[r].f(kX1.data(), kX2.data(), 8, 10, 3), expected[r], rel(1e-14)));
     }
-    EXPECT_TRUE(within(JamesSue(kX2.data(), kX1.data(), 10, 8, 3), 3.5204556161960014, rel(1e-12)));
+    EXPECT_TRUE(within(JamesSue(kX2.data(), kX1.data(), 10, 8, 3), 3.5204556161960014, rel(1e-14)));
 }
 
 // Swapping the samples leaves every statistic but James-Sue's unchanged up to
@@ -64,7 +69,7 @@ TEST(MultivariateTwoSample, SwapSymmetry) {
         SCOPED_TRACE(kRoutines[r].name);
         const double forward = kRoutines[r].f(kX1.data(), kX2.data(), 8, 10, 3);
         const double swapped = kRoutines[r].f(kX2.data(), kX1.data(), 10, 8, 3);
-        if (kRoutines[r].f == JamesSue)
+        if (kRoutines[r].kind == Kind::james_sue)
             EXPECT_GT(std::fabs(forward - swapped), 1.0);
         else
             EXPECT_TRUE(within(swapped, forward, rel(1e-13)));
@@ -114,17 +119,24 @@ TEST(MultivariateTwoSample, DegenerateAndBadInput) {
     for (const Routine& r : kRoutines) {
         SCOPED_TRACE(r.name);
         const double singular = r.f(c1.data(), c2.data(), 3, 4, 2);
-        if (r.f == Kullback)
+        if (r.kind == Kind::kullback)
             EXPECT_TRUE(std::isnan(singular) || std::isinf(singular)) << singular;
         else
             EXPECT_TRUE(std::isnan(singular)) << singular;
         // A NaN takes a rank of its own in the sort, so the rank statistics
         // stay finite; the others carry it.
         const double with_nan = r.f(nan1.data(), kX2.data(), 8, 10, 3);
-        if (r.f == PuriSenTamura || r.f == PuriSen)
+        if (r.kind == Kind::rank)
             EXPECT_TRUE(std::isfinite(with_nan)) << with_nan;
         else
             EXPECT_TRUE(std::isnan(with_nan)) << with_nan;
+    }
+    // A sample of one observation: its covariance is 0/0, so Kullback is NaN;
+    // its scatter matrix is 0, and the other statistics stand on the second
+    // sample's alone.
+    for (const Routine& r : kRoutines) {
+        const double one = r.f(kX1.data(), kX2.data(), 1, 10, 3);
+        EXPECT_TRUE(r.kind == Kind::kullback ? std::isnan(one) : std::isfinite(one)) << r.name << " " << one;
     }
     // One sample without spread but the other with it: only det S1 is 0.
     const Table flat = {2, 2, 2}, spread = {1, 4, 6};
