@@ -13,13 +13,13 @@
 // minimal pair in scan order is read off the row minima.  A NaN value is never
 // chosen unless it is the seed pair's, exactly as the strict scan behaves.
 //
-// Storage: McQueen holds k*p centres, two vectors of p and 3m + k + 1 32-bit
-// integers, less than the (m + k)^2 + (m + k)p doubles of the full matrix and
-// table; King holds the m(m - 1)/2 triangle, the row minima and a list of the
-// current points (about m^2/2 + 2m doubles) beside the m*p working points,
-// within the m^2 of the full matrix from m = 4 on.  Ward takes the same
-// triangle when it can; when it cannot be obtained, Ward measures every pair
-// again at every step, which gives the same merges.
+// Storage: McQueen holds k*p centres, three vectors of p or k doubles and
+// 2m + 2k + 1 32-bit integers, less than the (m + k)^2 + (m + k)p doubles of
+// the full matrix and working table; King holds the m(m - 1)/2 triangle, the
+// row minima and a list of the current points (about m^2/2 + 2m doubles)
+// beside the m*p working points, within the m^2 of the full matrix from m = 4
+// on.  Ward keeps the same triangle instead of measuring every pair again at
+// every step.
 //
 // Accuracy: every value is computed by the routine the measure names, on the
 // same points, so all three builds agree wherever that routine does.
@@ -241,34 +241,6 @@ double ward_value(current_points& pts, const tv_long* n, idx a, idx b) noexcept 
     return static_cast<double>(nb) * (static_cast<double>(na) * d) / static_cast<double>(add32(na, nb));
 }
 
-// Ward without the pair table: every pair of current points measured again at
-// every step, the strict scan seeded with the first pair.
-void ward_rescan(current_points& pts, tv_long* n, idx m, tv_long* L, tv_long* R, double* lev,
-                 work_buffer<tv_long>& slot) noexcept {
-    for (idx i = 0; i < m; ++i) slot[static_cast<std::size_t>(i)] = static_cast<tv_long>(i);
-    for (idx s = 0; s + 1 < m; ++s) {
-        const idx e = m - s;
-        idx bj = 0, bl = 1;
-        double best = ward_value(pts, n, slot[0], slot[1]);
-        for (idx j = 0; j + 1 < e; ++j)
-            for (idx l = j + 1; l < e; ++l) {
-                const double c = ward_value(pts, n, slot[static_cast<std::size_t>(j)], slot[static_cast<std::size_t>(l)]);
-                if (c < best) {
-                    best = c;
-                    bj = j;
-                    bl = l;
-                }
-            }
-        L[s] = static_cast<tv_long>(bj);
-        R[s] = static_cast<tv_long>(bl);
-        lev[s] = best;
-        const idx a = slot[static_cast<std::size_t>(bj)], b = slot[static_cast<std::size_t>(bl)];
-        pts.midpoint(a, b);
-        n[a] = add32(n[a], 1);
-        for (idx i = bl; i + 1 < e; ++i) slot[static_cast<std::size_t>(i)] = slot[static_cast<std::size_t>(i + 1)];
-    }
-}
-
 }  // namespace
 }  // namespace tv::internal
 
@@ -384,17 +356,12 @@ tv_long TV_STD Ward(const double* X, tv_long m, tv_long p, tv_long* L, tv_long* 
         n[static_cast<std::size_t>(a)] = add32(n[static_cast<std::size_t>(a)], 1);
     };
     pair_table table(m);
-    if (table.ok()) {
-        auto value = [&](idx a, idx b, double* out) noexcept {
-            *out = ward_value(pts, n.data(), a, b);
-            return StatusOk;
-        };
-        return agglomerate(table, m, L, R, lev, value, merge_points);
-    }
-    work_buffer<tv_long> slot(m);
-    if (!slot.ok()) return StatusNoMemory;
-    ward_rescan(pts, n.data(), m, L, R, lev, slot);
-    return StatusOk;
+    if (!table.ok()) return StatusNoMemory;
+    auto value = [&](idx a, idx b, double* out) noexcept {
+        *out = ward_value(pts, n.data(), a, b);
+        return StatusOk;
+    };
+    return agglomerate(table, m, L, R, lev, value, merge_points);
 }
 
 void TV_STD ClusterPresentKW(const tv_long* L, const tv_long* R, tv_long* members, tv_long* size, tv_long m,
