@@ -374,8 +374,9 @@ TEST(CanonicalCorrelationTest, CodesOutsideTheListTakeTheTwoGroupPhi) {
 }
 
 TEST(CanonicalCorrelationTest, FailuresLeaveTheResultsUnwritten) {
-    Vec X = kX;
+    Vec X = kX, C = kX;
     for (int i = 0; i < 10; ++i) X[10 + i] = 2 * X[i];  // the two X variables are collinear
+    for (int i = 0; i < 10; ++i) C[10 + i] = 3.0;       // the second X variable is constant
     struct Case {
         const char* what;
         const Vec* X;
@@ -383,6 +384,7 @@ TEST(CanonicalCorrelationTest, FailuresLeaveTheResultsUnwritten) {
     };
     const std::vector<Case> cases = {
         {"singular X block", &X, 2, 3, 10, StatusDegenerate},
+        {"constant X variable", &C, 2, 3, 10, StatusDegenerate},
         {"p = 0", &kX, 0, 3, 10, StatusDegenerate},
         {"q = 0", &kX, 2, 0, 10, StatusDegenerate},
         {"n = 0", &kX, 2, 3, 0, StatusDegenerate},
