@@ -31,7 +31,8 @@
 // literal totals; the walk is iterative (one counter per level), so a deep
 // level cannot exhaust the stack.  When the weights cannot be obtained
 // (Antilex called directly) the leaves are summed distance by distance.
-// KemenyMedian uses the same weights for its candidates' totals.
+// KemenyMedian uses the same weights for its candidates' totals, and sums
+// them distance by distance when the weights cannot be obtained.
 //
 // Guards (our choices):
 //   - k <= 0 or m <= 0 read no ranking: MeanRank writes the mid-rank of k
