@@ -246,17 +246,17 @@ TEST(MeanRankAndConcord, BadSizes) {
     }
 }
 
-// A NaN entry takes a mid-rank of its own where the sort leaves it; the
-// results stay within out and are the same whichever routine reads them.
-TEST(MeanRankAndConcord, NaNEntriesStayInBounds) {
+// A NaN never moves in the sort, so it takes the rank of its position and
+// never joins a tie: (1, NaN, 3) ranks (1, 2, 3), (2, 2, NaN) ranks
+// (1.5, 1.5, 3) with tie term 0.5, (3, 1, 2) ranks (3, 1, 2).  Sums
+// (5.5, 4.5, 8), S = 6.5, W = 6.5/(8 * 2.25 - 3 * 0.5).
+TEST(MeanRankAndConcord, NaNEntriesRankByPosition) {
     Vec X = {1, kNaN, 3, 2, 2, kNaN, 3, 1, 2};
     Guarded<double> out(3, kSentinel, kSentinel);
     EXPECT_EQ(MeanRank(X.data(), 3, 3, out.data()), StatusOk);
     EXPECT_TRUE(out.intact());
-    double sum = 0.0;
-    for (int j = 0; j < 3; ++j) sum += out[j];
-    EXPECT_BITS(sum, 6.0);  // the mid-ranks of three sums always add to 6
-    (void)Concord(X.data(), 3, 3);
+    EXPECT_TRUE(same_bits({out[0], out[1], out[2]}, {2, 1, 3}));
+    EXPECT_TRUE(within(Concord(X.data(), 3, 3), 6.5 / 16.5, ulps(4)));
 }
 
 // ---- KemenyMedian ----
