@@ -436,11 +436,9 @@ TEST(Antilex, HostDrivenSearchAgreesWithTheWrittenOne) {
     }
 }
 
-// The visiting order: each leaf that beats the running total is written to
-// best, so with a strictly decreasing sequence of totals every leaf writes.
-// Against the reversed ranking of 3 objects the totals fall along the
-// written order (1,2,3), (2,1,3), (1,3,2), (3,1,2), (2,3,1), (3,2,1) only
-// at the last two, which is what best and Sav show; Per ends reversed.
+// Against the one ranking (3, 2, 1), the leaves (1,2,3), (2,1,3), (1,3,2),
+// (3,1,2), (2,3,1), (3,2,1) have totals 12, 8, 8, 4, 4, 0: starting from 12,
+// best is written at (2,1,3), (3,1,2) and (3,2,1), and Per ends reversed.
 TEST(Antilex, VisitsTheAntilexicographicOrder) {
     const Vec X = {3, 2, 1};
     Vec per = {1, 2, 3}, row(3), best(3, kSentinel);
