@@ -56,6 +56,23 @@ enum {
     StatusStressIncreased = -4
 };
 
+/*
+ * The callbacks of BFGS and Gradient: an objective f(data, n, x, m) and a
+ * gradient routine that writes the gradient of f at x into g.  Both are
+ * caller-cleans (__cdecl) in tavrel32 whatever the caller's compiler defaults
+ * to, so that a function of another convention (__stdcall) does not convert to
+ * these types and is a compile error rather than a corrupted stack.  The
+ * library's own BoxCoxMLMulti and Gradient have these types.
+ */
+#if defined(_WIN32) && (defined(_M_IX86) || defined(__i386__))
+#  define TV_CDECL __cdecl
+#else
+#  define TV_CDECL
+#endif
+typedef double (TV_CDECL *ObjectiveFunction)(double* data, tv_long n, double* x, tv_long m);
+typedef void (TV_CDECL *GradientFunction)(double* data, tv_long n, double* x, double* g, tv_long m, double h,
+                                          ObjectiveFunction f);
+
 /* Plain names: C linkage, __stdcall in tavrel32. */
 #define TV_PLAIN(ret, name, params, bytes) TV_EXTERN_C TV_API ret TV_STD name params TV_NOEXCEPT;
 #define TV_DATA(type, name) TV_EXTERN_C TV_API type name;
