@@ -58,13 +58,15 @@ enum {
 
 /*
  * The callbacks of BFGS and Gradient: an objective f(data, n, x, m) and a
- * gradient routine that writes the gradient of f at x into g.  Both are
- * caller-cleans (__cdecl) in tavrel32 whatever the caller's compiler defaults
- * to, so that a function of another convention (__stdcall) does not convert to
- * these types and is a compile error rather than a corrupted stack.  The
- * library's own BoxCoxMLMulti and Gradient have these types.
+ * gradient routine that writes the gradient of f at x into g.  In tavrel32
+ * both are caller-cleans (__cdecl), as are the type-encoded routines, so a
+ * __stdcall function does not convert to these types: passing one is a
+ * compile error, not a corrupted stack.  The library's own BoxCoxMLMulti and
+ * Gradient have these types.  GCC and Clang get the convention from their
+ * default, cdecl (an explicit attribute would change the type-encoded names;
+ * do not compile callers with -mrtd); MSVC is told explicitly.
  */
-#if defined(_WIN32) && (defined(_M_IX86) || defined(__i386__))
+#if defined(_MSC_VER) && defined(_M_IX86)
 #  define TV_CDECL __cdecl
 #else
 #  define TV_CDECL
