@@ -21,6 +21,10 @@
 // (power_quotient.hpp): written as they stand, they lose about eight digits
 // at the lambdas +-1e-8 of the first halving, which then goes by rounding
 // (Yeo-Johnson and John-Draper could end near 0 with the maximum near 2).
+// Likewise the inverse sinh Arsh(lambda x) = ln(sqrt(1 + z^2) + z) loses
+// digits for small z = lambda x and cancels for negative z: the transform
+// takes asinh as ln(1 + t) in the form that keeps them (accurate_asinh),
+// where Arsh's logarithm has an argument below 1.25 and for negative z.
 // Everywhere else, and at lambda == 0, the results are the written form's.
 //
 // Our guards are only those of the algorithm: BoxCoxML returns 0 when s^2 is
@@ -87,8 +91,26 @@ struct BoxCoxForm {
     static double jacobian(double terms, double lambda) { return (lambda - 1) * terms; }
 };
 
+// asinh z with Arsh's bits wherever its argument sqrt(1 + z^2) + z is at
+// least 1.25; below that (small z, and every negative z, where the sum
+// cancels) as the sign of z times ln(1 + t), t = |z| + z^2/(1 + sqrt(1 + z^2)),
+// with ln(1 + t) = ln(w) t/(w - 1) for w = 1 + t rounded (w - 1 is exact).
+double accurate_asinh(double z) {
+    const double a = std::fabs(z);
+    const double s = std::sqrt(1.0 + a * a);
+    double r;
+    if (s + a >= 1.25) {
+        r = Arsh(a);
+    } else {
+        const double t = a + a * a / (1.0 + s);
+        const double w = 1.0 + t;
+        r = w == 1 ? t : el::log(w) * (t / (w - 1));
+    }
+    return z < 0 ? -r : r;
+}
+
 struct AsinhForm {
-    static double transform(double x, double lambda) { return Arsh(lambda * x) / lambda; }
+    static double transform(double x, double lambda) { return accurate_asinh(lambda * x) / lambda; }
     static double jacobian_term(double x, double lambda) { return el::log(1 + lambda * lambda * (x * x)); }
     static double jacobian(double terms, double) { return -terms / 2; }
 };

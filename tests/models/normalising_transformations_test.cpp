@@ -229,6 +229,26 @@ TEST(NormalisingSearches, FindTheMaximaOfR) {
     check(rows);
 }
 
+// Data on which the written transforms, losing eight digits at the first
+// points mid -+ 1e-8, sent the searches the wrong way: Yeo-Johnson and
+// John-Draper returned -4.8e-7 where the maximum is near 1.94, and the
+// inverse sinh 1.6e-5 where it lies at the bracket's lower end.
+TEST(NormalisingSearches, FirstHalvingNearZeroGoesByTheLikelihood) {
+    // As above, with d = c(0.2, 0.9, 1.7, 2.3, 2.8, 3.1, 3.3, 3.5, 3.6, 3.8):
+    //   cat(sprintf("%.17g\n", c(o(bc,d,-10,10), o(ash,d,1e-7,2), o(zr,d,1e-7,1),
+    //                            o(yj,d,-2,2), o(jd,d,-2,2), o(ml,d,-2,2))))
+    const Vec d = {0.2, 0.9, 1.7, 2.3, 2.8, 3.1, 3.3, 3.5, 3.6, 3.8};
+    const SearchRow rows[] = {
+        {"BoxCox", BoxCox, &d, 1.2598420531015251, abs_tol(1e-6)},
+        {"Asinh", Asinh, &d, 1.0212664521601873e-07, abs_tol(1e-6)},
+        {"ZellnerRevankar", ZellnerRevankar, &d, 0.51291364230312952, abs_tol(1e-6)},
+        {"YeoJohnson", YeoJohnson, &d, 1.9392328843840259, abs_tol(1e-6)},
+        {"JohnDraper", JohnDraper, &d, 1.9392328843840259, abs_tol(1e-6)},
+        {"Manly", Manly, &d, 0.47007480043825967, abs_tol(1e-6)},
+    };
+    check(rows);
+}
+
 // Where the likelihood never rises to the left (equal values, or NaN on
 // either side), every halving moves the bracket up: the search returns
 // hi - width/2^(k+1) after its k halvings, k the first count that brings
@@ -372,6 +392,54 @@ TEST(NormalisingTransforms, PowerQuotientsChangeOnlyWhereTheWrittenFormCancels) 
         EXPECT_LT(3 * sum_new, sum_written) << c.name;
         EXPECT_GT(worst_written, 1e6) << c.name << ": lambda = 1e-8 shows the cancellation";
     }
+}
+
+
+// Error in ulps of got against asinh(z)/lambda in extended precision.
+__attribute__((noinline)) double asinh_error(double got, double z, double lambda) {
+    const tv::internal::x87_extended_precision precision;
+    const long double ref = asinhl(static_cast<long double>(z)) / lambda;
+    const double r = static_cast<double>(ref);
+    const double ulp = std::nextafter(std::fabs(r), kInf) - std::fabs(r);
+    return static_cast<double>(fabsl(static_cast<long double>(got) - ref) / ulp);
+}
+
+// The inverse sinh transform Arsh(z)/lambda, z = lambda x: Arsh's bits are
+// kept wherever the argument sqrt(1 + z^2) + z of its logarithm is at least
+// 1.25; for smaller z and for every negative z (where that sum cancels) the
+// written form loses digits and the routine is within 3.5 ulps of asinh (the
+// negative z of larger size take Arsh at |z|, itself good to about 3 ulps).
+TEST(NormalisingTransforms, InverseSinhChangesOnlyWhereArshLosesDigits) {
+    Vec xs;
+    for (int k = -40; k <= 40; ++k) {
+        const double v = tv::internal::exp(k * 0.25) * (1 + k * 1e-3);
+        xs.push_back(v);
+        xs.push_back(-v);
+    }
+    const double lambdas[] = {1e-7, 1e-6, 1e-4, 0.01, 0.1, 0.3, 0.7, 1.0, 1.5, 2.0};
+    double worst_new = 0, worst_written = 0, sum_new = 0, sum_written = 0;
+    int changed = 0, losing = 0;
+    for (double x : xs)
+        for (double lambda : lambdas) {
+            const double z = lambda * x;
+            const double got = AsinhTransform(x, lambda), was = Arsh(z) / lambda;
+            if (z >= 0 && std::sqrt(1.0 + z * z) + z >= 1.25) {
+                EXPECT_BITS(got, was) << x << " at " << lambda;
+                continue;
+            }
+            const double e_new = asinh_error(got, z, lambda), e_written = asinh_error(was, z, lambda);
+            ++losing;
+            changed += tvtest::bits(got) != tvtest::bits(was);
+            worst_new = std::max(worst_new, e_new);
+            worst_written = std::max(worst_written, e_written);
+            sum_new += e_new;
+            sum_written += e_written;
+            EXPECT_LE(e_new, 3.5) << x << " at " << lambda;
+        }
+    std::printf("Asinh: %d where Arsh loses digits, %d changed; ulps %.2f (mean %.2f), written %.3g (mean %.3g)\n",
+                losing, changed, worst_new, sum_new / losing, worst_written, sum_written / losing);
+    EXPECT_LT(3 * sum_new, sum_written);
+    EXPECT_GT(worst_written, 1e6);
 }
 
 }  // namespace
