@@ -18,6 +18,14 @@
 // column at a time, which gives every value and every L_j the same operations
 // in the same order as taking the observations one by one.
 //
+// Convergence: BFGS starts with H = I, so its first trial points lie a whole
+// gradient away from lambda = 0.5, and the parabola step has no safeguard.
+// The gradient grows with n: on tables of some hundreds of observations the
+// search converges (to within about 1e-5 of R's optim in the tests), while
+// from about a thousand on the first trial point transforms the table so
+// wildly that the objective there is not a number, and the search ends with
+// StatusDegenerate and NaN lambda after 100 passes.
+//
 // Our guards: BoxCoxMLMulti returns NaN without reading X when n < 1 or
 // p < 1, when n*p or p*p is beyond the 32-bit range, or when its working
 // storage is not obtained (BFGS then runs its passes to the limit and reports
