@@ -95,6 +95,25 @@ enum {
     StatusStressIncreased = -4
 };
 
+/*
+ * The callbacks of BFGS and Gradient: an objective f(data, n, x, m) and a
+ * gradient routine that writes the gradient of f at x into g.  In tavrel32
+ * both are caller-cleans (__cdecl), as are the type-encoded routines, so a
+ * __stdcall function does not convert to these types: passing one is a
+ * compile error, not a corrupted stack.  The library's own BoxCoxMLMulti and
+ * Gradient have these types.  GCC and Clang get the convention from their
+ * default, cdecl (an explicit attribute would change the type-encoded names;
+ * do not compile callers with -mrtd); MSVC is told explicitly.
+ */
+#if defined(_MSC_VER) && defined(_M_IX86)
+#  define TV_CDECL __cdecl
+#else
+#  define TV_CDECL
+#endif
+typedef double (TV_CDECL *ObjectiveFunction)(double* data, tv_long n, double* x, tv_long m);
+typedef void (TV_CDECL *GradientFunction)(double* data, tv_long n, double* x, double* g, tv_long m, double h,
+                                          ObjectiveFunction f);
+
 /* Plain names: C linkage, __stdcall in tavrel32. */
 #define TV_PLAIN(ret, name, params, bytes) TV_EXTERN_C TV_API ret TV_STD name params TV_NOEXCEPT;
 #define TV_DATA(type, name) TV_EXTERN_C TV_API type name;

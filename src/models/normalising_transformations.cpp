@@ -15,6 +15,18 @@
 // Box-Cox and Zellner-Revankar) or n = 1 give NaN or equal values on both
 // sides, which move the bracket up, so the search ends at its upper end.
 //
+// The power quotients (x^lambda - 1)/lambda of Box-Cox, Yeo-Johnson and
+// John-Draper and (e^(lambda x) - 1)/lambda of Manly are evaluated without the
+// cancellation of the written form where the power is within a quarter of 1
+// (power_quotient.hpp): written as they stand, they lose about eight digits
+// at the lambdas +-1e-8 of the first halving, which then goes by rounding
+// (Yeo-Johnson and John-Draper could end near 0 with the maximum near 2).
+// Likewise the inverse sinh Arsh(lambda x) = ln(sqrt(1 + z^2) + z) loses
+// digits for small z = lambda x and cancels for negative z: the transform
+// takes asinh as ln(1 + t) in the form that keeps them (accurate_asinh),
+// where Arsh's logarithm has an argument below 1.25 and for negative z.
+// Everywhere else, and at lambda == 0, the results are the written form's.
+//
 // Our guards are only those of the algorithm: BoxCoxML returns 0 when s^2 is
 // not greater than 0 (NaN included); the others take ln of whatever s^2 is,
 // so equal data give +inf.  n <= 0 is not checked: no element is read, and
@@ -23,6 +35,7 @@
 #include "tavrel.h"
 
 #include "foundations/elementary.hpp"
+#include "models/power_quotient.hpp"
 
 #include <cmath>
 
@@ -72,14 +85,32 @@ struct SumOfTerms {
 struct BoxCoxForm {
     static double transform(double x, double lambda) {
         if (lambda == 0) return el::log(x);
-        return (el::pow(x, lambda) - 1) / lambda;
+        return el::power_quotient(x, lambda);
     }
     static double jacobian_term(double x, double) { return el::log(x); }
     static double jacobian(double terms, double lambda) { return (lambda - 1) * terms; }
 };
 
+// asinh z with Arsh's bits wherever its argument sqrt(1 + z^2) + z is at
+// least 1.25; below that (small z, and every negative z, where the sum
+// cancels) as the sign of z times ln(1 + t), t = |z| + z^2/(1 + sqrt(1 + z^2)),
+// with ln(1 + t) = ln(w) t/(w - 1) for w = 1 + t rounded (w - 1 is exact).
+double accurate_asinh(double z) {
+    const double a = std::fabs(z);
+    const double s = std::sqrt(1.0 + a * a);
+    double r;
+    if (s + a >= 1.25) {
+        r = Arsh(a);
+    } else {
+        const double t = a + a * a / (1.0 + s);
+        const double w = 1.0 + t;
+        r = w == 1 ? t : el::log(w) * (t / (w - 1));
+    }
+    return z < 0 ? -r : r;
+}
+
 struct AsinhForm {
-    static double transform(double x, double lambda) { return Arsh(lambda * x) / lambda; }
+    static double transform(double x, double lambda) { return accurate_asinh(lambda * x) / lambda; }
     static double jacobian_term(double x, double lambda) { return el::log(1 + lambda * lambda * (x * x)); }
     static double jacobian(double terms, double) { return -terms / 2; }
 };
@@ -93,10 +124,10 @@ struct YeoJohnsonForm : SumOfTerms {
     static double transform(double x, double lambda) {
         if (x >= 0) {
             if (lambda == 0) return el::log(1 + x);
-            return (el::pow(1 + x, lambda) - 1) / lambda;
+            return el::power_quotient(1 + x, lambda);
         }
         if (lambda == 2) return -el::log(1 - x);
-        return -(el::pow(1 - x, 2 - lambda) - 1) / (2 - lambda);
+        return -el::power_quotient(1 - x, 2 - lambda);
     }
     static double jacobian_term(double x, double lambda) {
         if (x >= 0) return el::log(el::pow(1 + x, lambda - 1));
@@ -110,7 +141,7 @@ struct JohnDraperForm : SumOfTerms {
         const double s = x > 0 ? 1.0 : -1.0;
         const double a = 1 + std::fabs(x);
         if (lambda == 0) return s * el::log(a);
-        return s * (el::pow(a, lambda) - 1) / lambda;
+        return s * el::power_quotient(a, lambda);
     }
     static double jacobian_term(double x, double lambda) {
         const double a = 1 + std::fabs(x);
@@ -122,7 +153,7 @@ struct JohnDraperForm : SumOfTerms {
 struct ManlyForm : SumOfTerms {
     static double transform(double x, double lambda) {
         if (lambda == 0) return x;
-        return (el::exp(lambda * x) - 1) / lambda;
+        return el::exp_quotient(x, lambda);
     }
     static double jacobian_term(double x, double lambda) { return el::log(el::exp(lambda * x)); }
 };

@@ -22,6 +22,12 @@
 
 namespace {
 
+// The exported data as the library was loaded, read before any test runs:
+// the Kemeny-search tests change Sav, and the order of the tests is the
+// linker's.
+double* const kPerAtLoad = Per;
+const double kSavAtLoad = Sav;
+
 // Bytes a parameter occupies in the 32-bit stdcall argument area.
 template <class T> struct arg_bytes { static constexpr int value = std::is_pointer<T>::value ? 4 : int(sizeof(T)); };
 template <> struct arg_bytes<double> { static constexpr int value = 8; };
@@ -183,8 +189,11 @@ TEST_F(DllExports, CallsByNameAliasAndEncodedName) {
     auto sav = reinterpret_cast<double*>(GetProcAddress(image_.module, "Sav"));
     ASSERT_NE(per, nullptr);
     ASSERT_NE(sav, nullptr);
+    EXPECT_EQ(per, &Per);
+    EXPECT_EQ(sav, &Sav);
     EXPECT_EQ(*per, nullptr);
-    EXPECT_BITS(*sav, 0.0);
+    EXPECT_EQ(kPerAtLoad, nullptr);
+    EXPECT_BITS(kSavAtLoad, 0.0);
 }
 
 #else  // native build: the plain names and the data resolve in the shared object

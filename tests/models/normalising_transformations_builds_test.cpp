@@ -31,12 +31,12 @@ struct Triple {
 
 TEST(NormalisingTransformationsAcrossBuilds, Digests) {
     std::vector<Triple> triples = {
-        {"BoxCox", BoxCox, BoxCoxML, BoxCoxTransform, true, -10, 10, 0xdba03e865188cbd1ull, {}},
-        {"Asinh", Asinh, AsinhML, AsinhTransform, false, 1e-7, 2, 0xc8f7926cb59b42fbull, {}},
+        {"BoxCox", BoxCox, BoxCoxML, BoxCoxTransform, true, -10, 10, 0xcde1d736f62af6e2ull, {}},
+        {"Asinh", Asinh, AsinhML, AsinhTransform, false, 1e-7, 2, 0x16596435776344a7ull, {}},
         {"ZellnerRevankar", ZellnerRevankar, ZellnerRevankarML, ZellnerRevankarTransform, true, 1e-7, 1, 0x0660fb92792f0c63ull, {}},
-        {"YeoJohnson", YeoJohnson, YeoJohnsonML, YeoJohnsonTransform, false, -2, 2, 0xb185c425e4472504ull, {}},
-        {"JohnDraper", JohnDraper, JohnDraperML, JohnDraperTransform, false, -2, 2, 0x0dafc9b05e8554ffull, {}},
-        {"Manly", Manly, ManlyML, ManlyTransform, false, -2, 2, 0x3d54a084fcd91a1bull, {}},
+        {"YeoJohnson", YeoJohnson, YeoJohnsonML, YeoJohnsonTransform, false, -2, 2, 0x1cce173d79ee048bull, {}},
+        {"JohnDraper", JohnDraper, JohnDraperML, JohnDraperTransform, false, -2, 2, 0x9dbdb1a282b66a2cull, {}},
+        {"Manly", Manly, ManlyML, ManlyTransform, false, -2, 2, 0x1769659d3a27fd76ull, {}},
     };
     tvtest::Lcg g(0x243F6A8885A308D3ull);
     for (auto& t : triples) {

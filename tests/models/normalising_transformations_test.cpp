@@ -9,7 +9,9 @@
 #include "tavrel.h"
 
 #include "foundations/elementary.hpp"
+#include "foundations/x87_precision.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -227,6 +229,26 @@ TEST(NormalisingSearches, FindTheMaximaOfR) {
     check(rows);
 }
 
+// Data on which the written transforms, losing eight digits at the first
+// points mid -+ 1e-8, sent the searches the wrong way: Yeo-Johnson and
+// John-Draper returned -4.8e-7 where the maximum is near 1.94, and the
+// inverse sinh 1.6e-5 where it lies at the bracket's lower end.
+TEST(NormalisingSearches, FirstHalvingNearZeroGoesByTheLikelihood) {
+    // As above, with d = c(0.2, 0.9, 1.7, 2.3, 2.8, 3.1, 3.3, 3.5, 3.6, 3.8):
+    //   cat(sprintf("%.17g\n", c(o(bc,d,-10,10), o(ash,d,1e-7,2), o(zr,d,1e-7,1),
+    //                            o(yj,d,-2,2), o(jd,d,-2,2), o(ml,d,-2,2))))
+    const Vec d = {0.2, 0.9, 1.7, 2.3, 2.8, 3.1, 3.3, 3.5, 3.6, 3.8};
+    const SearchRow rows[] = {
+        {"BoxCox", BoxCox, &d, 1.2598420531015251, abs_tol(1e-6)},
+        {"Asinh", Asinh, &d, 1.0212664521601873e-07, abs_tol(1e-6)},
+        {"ZellnerRevankar", ZellnerRevankar, &d, 0.51291364230312952, abs_tol(1e-6)},
+        {"YeoJohnson", YeoJohnson, &d, 1.9392328843840259, abs_tol(1e-6)},
+        {"JohnDraper", JohnDraper, &d, 1.9392328843840259, abs_tol(1e-6)},
+        {"Manly", Manly, &d, 0.47007480043825967, abs_tol(1e-6)},
+    };
+    check(rows);
+}
+
 // Where the likelihood never rises to the left (equal values, or NaN on
 // either side), every halving moves the bracket up: the search returns
 // hi - width/2^(k+1) after its k halvings, k the first count that brings
@@ -263,6 +285,161 @@ TEST(NormalisingSearches, EndAtTheTopWhenNothingRisesToTheLeft) {
     EXPECT_BITS(YeoJohnson(one.data(), 0), pm2_top);
     EXPECT_BITS(BoxCox(one.data(), -3), bc_top);
     EXPECT_BITS(BoxCox(nullptr, 0), bc_top);
+}
+
+
+// The power quotients (b^lambda - 1)/lambda as written, for the comparisons
+// below: the routines must keep these bits wherever the power is not within
+// a quarter of 1.
+double written_box_cox(double x, double lambda) { return (tv::internal::pow(x, lambda) - 1) / lambda; }
+double written_yeo_johnson(double x, double lambda) {
+    if (x >= 0) return (tv::internal::pow(1 + x, lambda) - 1) / lambda;
+    return -(tv::internal::pow(1 - x, 2 - lambda) - 1) / (2 - lambda);
+}
+double written_john_draper(double x, double lambda) {
+    const double s = x > 0 ? 1.0 : -1.0;
+    return s * (tv::internal::pow(1 + std::fabs(x), lambda) - 1) / lambda;
+}
+double written_manly(double x, double lambda) { return (tv::internal::exp(lambda * x) - 1) / lambda; }
+
+// Error in ulps of got against the true quotient (e^u - 1)/lambda, evaluated
+// in x87 extended precision (64 bits, set for the scope).
+__attribute__((noinline)) double quotient_error(double got, long double u, double lambda) {
+    const tv::internal::x87_extended_precision precision;
+    const long double ref = expm1l(u) / lambda;
+    const double r = static_cast<double>(ref);
+    const double ulp = std::nextafter(std::fabs(r), kInf) - std::fabs(r);
+    return static_cast<double>(fabsl(static_cast<long double>(got) - ref) / ulp);
+}
+
+// lambda ln b, and lambda x for Manly, in extended precision.
+__attribute__((noinline)) long double log_power(double lambda, double b) {
+    const tv::internal::x87_extended_precision precision;
+    return static_cast<long double>(lambda) * logl(static_cast<long double>(b));
+}
+__attribute__((noinline)) long double exp_power(double lambda, double x) {
+    const tv::internal::x87_extended_precision precision;
+    return static_cast<long double>(lambda) * static_cast<long double>(x);
+}
+
+// Over a grid of bases and lambdas (the searches' first points +-1e-8 among
+// them): outside the band 0.75 < w < 1.25 of the power w = b^lambda (Manly:
+// e^(lambda x)) every transform keeps the written form's bits; inside it the
+// written form loses digits (the rounding of w magnified by w/|w - 1| >= 3,
+// up to 1e8 at lambda = 1e-8) and the routines are within 3 ulps of the true
+// quotient, on average several times closer than the written form.
+TEST(NormalisingTransforms, PowerQuotientsChangeOnlyWhereTheWrittenFormCancels) {
+    using Transform = double TV_STD(double, double);
+    using Written = double(double, double);
+    // The transform's argument x for a base b >= 1 (any b > 0 for Box-Cox),
+    // chosen so that 1 + |x| is exactly b; for Manly x = ln b.
+    struct Case {
+        const char* name;
+        Transform* routine;
+        Written* written;
+        bool any_base;
+        double (*argument)(double b);
+        double sign;      // of the transform at that argument
+        bool reflected;   // the power is b^(2 - lambda)
+        bool manly;
+    };
+    const Case cases[] = {
+        {"BoxCox", BoxCoxTransform, written_box_cox, true, [](double b) { return b; }, 1, false, false},
+        {"YeoJohnson x >= 0", YeoJohnsonTransform, written_yeo_johnson, false, [](double b) { return b - 1; }, 1, false, false},
+        {"YeoJohnson x < 0", YeoJohnsonTransform, written_yeo_johnson, false, [](double b) { return 1 - b; }, -1, true, false},
+        {"JohnDraper x > 0", JohnDraperTransform, written_john_draper, false, [](double b) { return b - 1; }, 1, false, false},
+        {"JohnDraper x < 0", JohnDraperTransform, written_john_draper, false, [](double b) { return 1 - b; }, -1, false, false},
+        {"Manly", ManlyTransform, written_manly, true, [](double b) { return tv::internal::log(b); }, 1, false, true},
+    };
+    Vec bases;
+    for (int k = -40; k <= 40; ++k) bases.push_back(tv::internal::exp(k * 0.0625) * (1 + k * 1e-3));
+    for (int k = 1; k <= 12; ++k) {
+        bases.push_back(1 + std::ldexp(1.0, -4 * k));
+        bases.push_back(1 - std::ldexp(1.0, -4 * k));
+    }
+    Vec lambdas = {1e-8, 1e-6, 1e-4, 0.01, 0.05, 0.1, 0.2, 0.3, 0.45, 0.7, 1.0, 1.3, 1.7, 1.9, 1.99999999, 2.5, 4, 9};
+    for (std::size_t i = 0, n = lambdas.size(); i < n; ++i) lambdas.push_back(-lambdas[i]);
+
+    for (const auto& c : cases) {
+        double worst_new = 0, worst_written = 0, sum_new = 0, sum_written = 0;
+        int in_band = 0, changed = 0;
+        for (double b : bases) {
+            if (!c.any_base && b < 1) continue;
+            const double x = c.argument(b);
+            for (double lambda : lambdas) {
+                const double power = c.reflected ? 2 - lambda : lambda;
+                const double got = c.routine(x, lambda), was = c.written(x, lambda);
+                const double w = c.manly ? tv::internal::exp(lambda * x) : tv::internal::pow(b, power);
+                if (!(w > 0.75 && w < 1.25) || b == 1) {
+                    EXPECT_BITS(got, was) << c.name << " b = " << b << " lambda = " << lambda;
+                    continue;
+                }
+                const long double u = c.manly ? exp_power(lambda, x) : log_power(power, b);
+                const double e_new = quotient_error(c.sign * got, u, power);
+                const double e_written = quotient_error(c.sign * was, u, power);
+                ++in_band;
+                changed += tvtest::bits(got) != tvtest::bits(was);
+                worst_new = std::max(worst_new, e_new);
+                worst_written = std::max(worst_written, e_written);
+                sum_new += e_new;
+                sum_written += e_written;
+                EXPECT_LE(e_new, 3.0) << c.name << " b = " << b << " lambda = " << lambda;
+            }
+        }
+        std::printf("%s: %d in the band, %d changed; ulps %.2f (mean %.2f), written %.3g (mean %.3g)\n", c.name,
+                    in_band, changed, worst_new, sum_new / in_band, worst_written, sum_written / in_band);
+        EXPECT_GT(in_band, 100) << c.name;
+        EXPECT_LT(3 * sum_new, sum_written) << c.name;
+        EXPECT_GT(worst_written, 1e6) << c.name << ": lambda = 1e-8 shows the cancellation";
+    }
+}
+
+
+// Error in ulps of got against asinh(z)/lambda in extended precision.
+__attribute__((noinline)) double asinh_error(double got, double z, double lambda) {
+    const tv::internal::x87_extended_precision precision;
+    const long double ref = asinhl(static_cast<long double>(z)) / lambda;
+    const double r = static_cast<double>(ref);
+    const double ulp = std::nextafter(std::fabs(r), kInf) - std::fabs(r);
+    return static_cast<double>(fabsl(static_cast<long double>(got) - ref) / ulp);
+}
+
+// The inverse sinh transform Arsh(z)/lambda, z = lambda x: Arsh's bits are
+// kept wherever the argument sqrt(1 + z^2) + z of its logarithm is at least
+// 1.25; for smaller z and for every negative z (where that sum cancels) the
+// written form loses digits and the routine is within 3.5 ulps of asinh (the
+// negative z of larger size take Arsh at |z|, itself good to about 3 ulps).
+TEST(NormalisingTransforms, InverseSinhChangesOnlyWhereArshLosesDigits) {
+    Vec xs;
+    for (int k = -40; k <= 40; ++k) {
+        const double v = tv::internal::exp(k * 0.25) * (1 + k * 1e-3);
+        xs.push_back(v);
+        xs.push_back(-v);
+    }
+    const double lambdas[] = {1e-7, 1e-6, 1e-4, 0.01, 0.1, 0.3, 0.7, 1.0, 1.5, 2.0};
+    double worst_new = 0, worst_written = 0, sum_new = 0, sum_written = 0;
+    int changed = 0, losing = 0;
+    for (double x : xs)
+        for (double lambda : lambdas) {
+            const double z = lambda * x;
+            const double got = AsinhTransform(x, lambda), was = Arsh(z) / lambda;
+            if (z >= 0 && std::sqrt(1.0 + z * z) + z >= 1.25) {
+                EXPECT_BITS(got, was) << x << " at " << lambda;
+                continue;
+            }
+            const double e_new = asinh_error(got, z, lambda), e_written = asinh_error(was, z, lambda);
+            ++losing;
+            changed += tvtest::bits(got) != tvtest::bits(was);
+            worst_new = std::max(worst_new, e_new);
+            worst_written = std::max(worst_written, e_written);
+            sum_new += e_new;
+            sum_written += e_written;
+            EXPECT_LE(e_new, 3.5) << x << " at " << lambda;
+        }
+    std::printf("Asinh: %d where Arsh loses digits, %d changed; ulps %.2f (mean %.2f), written %.3g (mean %.3g)\n",
+                losing, changed, worst_new, sum_new / losing, worst_written, sum_written / losing);
+    EXPECT_LT(3 * sum_new, sum_written);
+    EXPECT_GT(worst_written, 1e6);
 }
 
 }  // namespace
