@@ -738,6 +738,26 @@ TEST(Varimax, MatchesTheSweepAsWrittenOnRandomLoadings) {
     }
 }
 
+// Rows evenly spread on the unit circle: the criterion is the same for every
+// rotation, so each angle comes from rounding noise.  With 400000 rows that
+// noise moves the criterion by more than 1e-6 from sweep to sweep, and the
+// sweeps run to their limit; the rows are scaled back all the same (100
+// rotations leave their lengths within a few ulps of 1).
+TEST(Varimax, FlatCriterionReachesTheSweepLimit) {
+    const tv_long p = 400000;
+    Vec L(2 * static_cast<std::size_t>(p));
+    for (tv_long i = 0; i < p; ++i) {
+        const double t = 6.283185307179586 * i / p;
+        L[i] = tv::internal::cos(t);
+        L[i + p] = tv::internal::sin(t);
+    }
+    Vec literal = L;
+    ASSERT_EQ(Varimax(L.data(), p, 2), StatusNotConverged);
+    ASSERT_EQ(literal_varimax(literal, p, 2), StatusNotConverged);
+    for (std::size_t q = 0; q < L.size(); ++q) ASSERT_EQ(tvtest::bits(L[q]), tvtest::bits(literal[q])) << q;
+    for (tv_long i = 0; i < p; i += 997) EXPECT_TRUE(within(std::hypot(L[i], L[i + p]), 1.0, tvtest::abs_tol(1e-13)));
+}
+
 TEST(Varimax, OneFactorZeroRowsAndBadInput) {
     // One factor: no pair to rotate, and dividing by h_i = |L_i| and
     // multiplying back is exact.
