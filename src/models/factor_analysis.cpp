@@ -29,8 +29,9 @@
 // - U in MaximumLikelihood is the diagonal matrix of the uniquenesses (zero
 //   off the diagonal): with it the passes are the classical fixed point, which
 //   the maximum-likelihood solution satisfies.
-// - MaximumLikelihood makes at most 1000 passes (the fixed point converges
-//   linearly, slowly near a Heywood case), Varimax at most 100 sweeps (each
+// - MaximumLikelihood makes at most 10000 passes: the fixed point converges
+//   linearly, and slowly where some uniquenesses are near 1 (thousands of
+//   passes for 20 variables of which a few load weakly) or near 0.  Varimax at most 100 sweeps (each
 //   rotates every pair to its optimum; ordinary loadings settle in a few
 //   dozen).  At the limit they return StatusNotConverged with the results of
 //   the last pass or sweep in place (Varimax scales its rows back first).
@@ -83,7 +84,7 @@ constexpr double kKrauthTolerance = 1e-9;
 constexpr double kLoadingChange = 0.001;  // MaximumLikelihood's stop test
 constexpr double kSmallestAngle = 1e-6;   // Varimax rotates a pair from here on
 constexpr double kCriterionChange = 1e-6;  // Varimax's stop test
-constexpr tv_long kMaxPasses = 1000;
+constexpr tv_long kMaxPasses = 10000;
 constexpr tv_long kMaxSweeps = 100;
 
 // The sum of squares of x[0..n-1] at stride `step`, in increasing index order.

@@ -70,7 +70,7 @@ TEST(FactorAnalysisAcrossBuilds, Digests) {
     }
     expect_digest("PrincipalFactor", principal, 0x2238ad2dfddf3f48ull);
     expect_digest("Reduction", reduction, 0xc60389d9ce51db21ull);
-    expect_digest("MaximumLikelihood", ml, 0x9066392ef2d68a14ull);
+    expect_digest("MaximumLikelihood", ml, 0x78682d567109a32aull);
     expect_digest("Wilks", wilks, 0xbcc17bc0ae78dbf9ull);
     expect_digest("Varimax", varimax, 0x1305ac3dd25ea272ull);
 }
