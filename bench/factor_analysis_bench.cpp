@@ -1,7 +1,8 @@
 // Factor analysis benchmarks: PrincipalFactor and Varimax on 50 variables
 // (five factors rotated), MaximumLikelihood with three factors on 20.  The
 // correlation matrices come from 500 observations with a five-factor
-// structure (each variable loads on factor j mod 5), so R can time
+// structure (variable j loads 1 - 0.12 (j mod 5) on factor j mod 5), so R can
+// time
 //   eigen(R, symmetric = TRUE), varimax(L5, normalize = TRUE) and
 //   factanal(covmat = R, factors = 3, n.obs = 500, rotation = "none")
 // on matrices of the same kind; those are the yardstick quoted in the README.
@@ -15,7 +16,9 @@
 namespace {
 
 // The correlation matrix of n observations on p variables: variable j is
-// 0.7 times factor j mod 5 plus noise.
+// 1 - 0.12 (j mod 5) times factor j mod 5 plus noise.  The weakly loading
+// variables make the maximum-likelihood passes slow (about 4000 for three
+// factors on 20 variables).
 std::vector<double> structured_correlation(int p, int n) {
     std::mt19937_64 rng(2027);
     std::normal_distribution<double> normal;
@@ -24,7 +27,8 @@ std::vector<double> structured_correlation(int p, int n) {
     for (auto& f : F) f = normal(rng);
     for (int j = 0; j < p; ++j)
         for (int i = 0; i < n; ++i)
-            X[i + static_cast<std::size_t>(j) * n] = 0.7 * F[i + static_cast<std::size_t>(j % 5) * n] + normal(rng);
+            X[i + static_cast<std::size_t>(j) * n] =
+                (1.0 - 0.12 * (j % 5)) * F[i + static_cast<std::size_t>(j % 5) * n] + normal(rng);
     CorrelationMatrix(X.data(), R.data(), n, p);
     return R;
 }

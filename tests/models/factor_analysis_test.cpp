@@ -255,7 +255,7 @@ TEST(PercentOfVariance, AgreesWithRAndWithTheEigenvalues) {
     Guarded<double> none(1, kSentinel, kSentinel);
     PercentOfVariance(kHarman23.data(), p, V.data(), none.data(), 0);
     EXPECT_BITS(none[0], kSentinel);
-    for (tv_long bad : {0, -1, kHuge}) {
+    for (tv_long bad : {tv_long{0}, tv_long{-1}, kHuge}) {
         Guarded<double> out(2, kSentinel, kSentinel);
         PercentOfVariance(kHarman23.data(), bad, V.data(), out.data(), 2);
         EXPECT_TRUE(std::isnan(out[0]) && std::isnan(out[1]) && out.intact()) << bad;
@@ -522,7 +522,7 @@ TEST(MaximumLikelihood, MatchesThePassLoopAsWrittenOnRandomCorrelationMatrices) 
 
 TEST(MaximumLikelihood, BadInput) {
     // Sizes: PrincipalFactor's status, with *m and the arrays untouched.
-    for (tv_long p : {0, -1, kHuge}) {
+    for (tv_long p : {tv_long{0}, tv_long{-1}, kHuge}) {
         Guarded<double> R(4, 1.0, kSentinel), L(4, kSentinel, kSentinel), h(2, kSentinel, kSentinel);
         tv_long m = -7;
         EXPECT_EQ(MaximumLikelihood(R.data(), p, L.data(), h.data(), 1, &m), p == kHuge ? StatusNoMemory : StatusDegenerate);
