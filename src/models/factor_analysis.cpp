@@ -31,15 +31,15 @@
 //   the maximum-likelihood solution satisfies.
 // - MaximumLikelihood makes at most 10000 passes: the fixed point converges
 //   linearly, and slowly where some uniquenesses are near 1 (thousands of
-//   passes for 20 variables of which a few load weakly) or near 0.  Varimax at most 100 sweeps (each
-//   rotates every pair to its optimum; ordinary loadings settle in a few
-//   dozen).  At the limit they return StatusNotConverged with the results of
-//   the last pass or sweep in place (Varimax scales its rows back first).
-//   Varimax reaches it on loadings whose criterion is flat under rotation,
-//   once p is so large (about 1e5 rows) that the criterion's rounding noise
-//   exceeds the 1e-6 stop test.  A NaN in the
-//   loadings keeps the pass loop to its limit; it stops Varimax after one sweep
-//   (a NaN criterion ends the sweeps).
+//   passes for 20 variables of which a few load weakly) or near 0.  Varimax
+//   makes at most 100 sweeps (each rotates every pair to its optimum;
+//   ordinary loadings settle in a few dozen).  At the limit both return
+//   StatusNotConverged with the results of the last pass or sweep in place
+//   (Varimax scales its rows back first).  Varimax reaches it on loadings
+//   whose criterion is flat under rotation once p is so large (about 1e5
+//   rows) that the criterion's rounding noise exceeds the 1e-6 stop test.
+//   NaN loadings keep the passes going to their limit, and end the sweeps
+//   after one (a NaN criterion passes the stop test).
 // - MaximumLikelihood with no scaled principal factor (every eigenvalue
 //   negative) uses m = 0: its single pass writes communalities of 0 and
 //   returns StatusOk, as the pass does on an empty loading matrix.
