@@ -39,7 +39,7 @@
 //   whose criterion is flat under rotation once p is so large (about 1e5
 //   rows) that the criterion's rounding noise exceeds the 1e-6 stop test.
 //   NaN loadings keep the passes going to their limit, and end the sweeps
-//   after one (a NaN criterion passes the stop test).
+//   after one (|previous - NaN| > 1e-6 is false).
 // - MaximumLikelihood with no scaled principal factor (every eigenvalue
 //   negative) uses m = 0: its single pass writes communalities of 0 and
 //   returns StatusOk, as the pass does on an empty loading matrix.
