@@ -21,9 +21,12 @@
 // 1e-6, and scales the rows back.
 //
 // Every product is the library's own, taken in the order the formulas above
-// write it; the eigen work is Jacobi's; angles, sines, cosines and logarithms
-// are the library's own (elementary.hpp), so the three builds agree to the
-// last bit.
+// write it, and the eigen work is Jacobi's.  One shortcut gives the same bits:
+// W = U^-1 for the diagonal U and the products A'W and R W with it are formed
+// element by element wherever that is exact (diagonal_reciprocals says when
+// and why), which saves two p^3 steps per pass; otherwise the full inversion
+// and products run.  Angles, sines, cosines and logarithms are the library's
+// own (elementary.hpp), so the three builds agree to the last bit.
 //
 // Our choices:
 // - U in MaximumLikelihood is the diagonal matrix of the uniquenesses (zero
@@ -81,6 +84,7 @@ constexpr double kPi = 3.141592653589793;
 
 constexpr double kJacobiTolerance = 1e-6;
 constexpr double kKrauthTolerance = 1e-9;
+constexpr double kInverseTolerance = 1e-6;  // InverseMatrix's elimination
 constexpr double kLoadingChange = 0.001;  // MaximumLikelihood's stop test
 constexpr double kSmallestAngle = 1e-6;   // Varimax rotates a pair from here on
 constexpr double kCriterionChange = 1e-6;  // Varimax's stop test
@@ -131,34 +135,67 @@ void triad_estimate(const double* R, double* Rh, tv_long p, tv_long j, double* x
 // The working matrices of the maximum-likelihood passes for p variables and
 // m factors.
 struct ml_storage {
-    work_buffer<double> A, A_new, U, W, RW, AtW, M, V, D, T;
+    work_buffer<double> A, A_new, w, U, W, RW, AtW, M, V, D, T;
     ml_storage(tv_long p, tv_long m) noexcept
-        : A(static_cast<long long>(p) * m), A_new(static_cast<long long>(p) * m),
+        : A(static_cast<long long>(p) * m), A_new(static_cast<long long>(p) * m), w(p),
           U(static_cast<long long>(p) * p), W(static_cast<long long>(p) * p), RW(static_cast<long long>(p) * p),
           AtW(static_cast<long long>(m) * p), M(static_cast<long long>(m) * m), V(static_cast<long long>(m) * m),
           D(static_cast<long long>(m) * m), T(static_cast<long long>(p) * m) {}
     bool ok() const noexcept {
-        return A.ok() && A_new.ok() && U.ok() && W.ok() && RW.ok() && AtW.ok() && M.ok() && V.ok() && D.ok() &&
+        return A.ok() && A_new.ok() && w.ok() && U.ok() && W.ok() && RW.ok() && AtW.ok() && M.ok() && V.ok() && D.ok() &&
                T.ok();
     }
 };
 
+// The reciprocals w_i = 1/(1 - h_i) when every uniqueness and its reciprocal
+// is finite and non-zero.  Then InverseMatrix of the diagonal U gives exactly
+// w_i on the diagonal and copysign(0, 1 - h_i) off it: no row is exchanged
+// (every element below a pivot is +0), the multipliers are +-0, so the
+// elimination changes no element of U or of the identity, and back
+// substitution subtracts only +-0 terms before dividing by the pivot.  The
+// products with that W then reduce to one term each: every other term is +-0
+// (the other factor being finite), which leaves a running sum from 0.0
+// unchanged, so (X W)(i, j) = 0.0 + X(i, j) w_j.  The tests compare the
+// passes with the full inversion and products bit for bit.
+bool diagonal_reciprocals(const double* h, idx p, double* w) noexcept {
+    for (idx i = 0; i < p; ++i) {
+        const double u = 1.0 - h[i];
+        if (!std::isfinite(u) || u == 0.0) return false;
+        w[i] = 1.0 / u;
+        if (!std::isfinite(w[i])) return false;
+    }
+    return true;
+}
+
 // One pass from the loadings A: writes the communalities to h and the rotated
 // loadings to L, the new loadings to A_new and their summed absolute change
-// from A to *change.  Returns the first failing code.
-tv_long ml_pass(const double* R, tv_long p, tv_long m, const double* A, double* A_new, ml_storage& s, double* L,
-                double* h, double* change) noexcept {
+// from A to *change.  R_finite says whether every element of R is finite.
+// Returns the first failing code.
+tv_long ml_pass(const double* R, bool R_finite, tv_long p, tv_long m, const double* A, double* A_new,
+                ml_storage& s, double* L, double* h, double* change) noexcept {
     const idx pp = p, mm = m;
     // h_i = (A A')(i, i): the diagonal of the product, summed over the factors.
     for (idx i = 0; i < pp; ++i) h[i] = sum_of_squares(A + i, mm, pp);
-    double* U = s.U.data();
-    for (idx q = 0; q < pp * pp; ++q) U[q] = 0.0;
-    for (idx i = 0; i < pp; ++i) U[i * (pp + 1)] = 1.0 - h[i];
-    tv_long status = InverseMatrix(U, s.W.data(), p);
-    if (status != StatusOk) return status;
+    double* w = s.w.data();
+    double* AtW = s.AtW.data();
+    double* RW = s.RW.data();
+    tv_long status = StatusOk;
+    const bool diagonal = R_finite && diagonal_reciprocals(h, pp, w);
+    if (diagonal) {
+        // InverseMatrix's one test, on its final pivot.
+        if (kInverseTolerance > std::fabs(1.0 - h[pp - 1])) return StatusDegenerate;
+        for (idx j = 0; j < pp; ++j)
+            for (idx i = 0; i < mm; ++i) AtW[i + j * mm] = 0.0 + A[j + i * pp] * w[j];  // A'W
+    } else {
+        double* U = s.U.data();
+        for (idx q = 0; q < pp * pp; ++q) U[q] = 0.0;
+        for (idx i = 0; i < pp; ++i) U[i * (pp + 1)] = 1.0 - h[i];
+        status = InverseMatrix(U, s.W.data(), p);
+        if (status != StatusOk) return status;
+        MatrixTMultiplyMatrix(A, s.W.data(), AtW, m, p, p);  // A'W
+    }
 
-    MatrixTMultiplyMatrix(A, s.W.data(), s.AtW.data(), m, p, p);  // A'W
-    MatrixMultiplyMatrix(s.AtW.data(), A, s.M.data(), m, p, m);   // (A'W) A
+    MatrixMultiplyMatrix(AtW, A, s.M.data(), m, p, m);  // (A'W) A
     tv_long rotations = 0;
     status = Jacobi(s.M.data(), m, kJacobiTolerance, &rotations, s.V.data());
     if (status != StatusOk) return status;
@@ -166,8 +203,12 @@ tv_long ml_pass(const double* R, tv_long p, tv_long m, const double* A, double* 
     status = InverseMatrix(s.M.data(), s.D.data(), m);
     if (status != StatusOk) return status;
 
-    double* RW = s.RW.data();
-    MatrixMultiplyMatrix(R, s.W.data(), RW, p, p, p);
+    if (diagonal) {
+        for (idx j = 0; j < pp; ++j)
+            for (idx i = 0; i < pp; ++i) RW[i + j * pp] = 0.0 + R[i + j * pp] * w[j];
+    } else {
+        MatrixMultiplyMatrix(R, s.W.data(), RW, p, p, p);
+    }
     for (idx i = 0; i < pp; ++i) RW[i * (pp + 1)] = RW[i * (pp + 1)] - 1.0;  // R W - I
     MatrixMultiplyMatrix(RW, L, s.T.data(), p, p, m);                         // (R W - I) L_rot
     MatrixMultiplyMatrix(s.T.data(), s.D.data(), A_new, p, m, m);             // ... D
@@ -322,9 +363,11 @@ tv_long TV_STD MaximumLikelihood(const double* R, tv_long p, double* L, double* 
     double* A = s.A.data();
     double* A_new = s.A_new.data();
     ArrayToArray(L, A, p * factors);  // p*p fits, so p*factors does
+    bool R_finite = true;
+    for (idx q = 0; q < static_cast<idx>(p) * p; ++q) R_finite = R_finite && std::isfinite(R[q]);
     for (tv_long pass = 0; pass < kMaxPasses; ++pass) {
         double change = 0.0;
-        const tv_long code = ml_pass(R, p, factors, A, A_new, s, L, h, &change);
+        const tv_long code = ml_pass(R, R_finite, p, factors, A, A_new, s, L, h, &change);
         if (code != StatusOk) return code;
         if (change < kLoadingChange) return StatusOk;
         std::swap(A, A_new);

@@ -463,6 +463,9 @@ TEST(MaximumLikelihood, FactorCountsSingularUniquenessesAndThePassLimit) {
         const Vec* R;
         tv_long p, mreq, m, status;
     };
+    Vec withNaN = kAbility, withInf = kAbility;
+    withNaN[7] = withNaN[12] = kNaN;
+    withInf[20] = withInf[25] = tvtest::kInf;
     // Harman23 has q = 8 scaled principal factors; with all eight the
     // communalities are 1, the uniquenesses 0, and the first inversion fails.
     // Three factors of the ability tests are a Heywood case: one uniqueness
@@ -474,6 +477,8 @@ TEST(MaximumLikelihood, FactorCountsSingularUniquenessesAndThePassLimit) {
         {"mreq > q", &kHarman23, 8, 12, 8, StatusDegenerate},
         {"0 < mreq < q", &kHarman23, 8, 2, 2, StatusOk},
         {"Heywood case reaches the pass limit", &kAbility, 6, 3, 3, StatusNotConverged},
+        {"NaN data", &withNaN, 6, 2, 2, StatusNotConverged},
+        {"infinite data", &withInf, 6, 2, 2, StatusNotConverged},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
