@@ -66,6 +66,7 @@
 #include "foundations/int32_arith.hpp"
 #include "foundations/matrix_sizes.hpp"
 #include "foundations/work_buffer.hpp"
+#include "models/eigen_order.hpp"
 
 #include <cmath>
 #include <cstddef>
@@ -75,7 +76,9 @@
 namespace {
 
 using idx = std::ptrdiff_t;
+using tv::internal::gather_diagonal;
 using tv::internal::matrix_cells;
+using tv::internal::sort_eigenpairs_descending;
 using tv::internal::square_cells;
 using tv::internal::work_buffer;
 
@@ -96,25 +99,6 @@ double sum_of_squares(const double* x, idx n, idx step) noexcept {
     double s = 0.0;
     for (idx i = 0; i < n; ++i) s += x[i * step] * x[i * step];
     return s;
-}
-
-// Eigenvalues from the largest down: for each position the first largest of
-// the rest (strict >) is swapped in, with its eigenvector column.
-void order_decreasing(double* lambda, double* V, tv_long p) noexcept {
-    for (tv_long i = 0; i < p; ++i) {
-        tv_long at = i;
-        double best = lambda[i];
-        for (tv_long k = i + 1; k < p; ++k) {
-            if (lambda[k] > best) {
-                best = lambda[k];
-                at = k;
-            }
-        }
-        if (at != i) {
-            std::swap(lambda[i], lambda[at]);
-            ColInterchange(V, p, i, at);
-        }
-    }
 }
 
 // The triad estimate for variable j (column j of R read as |r_j.| with the
@@ -273,8 +257,8 @@ tv_long TV_STD PrincipalFactor(const double* R, tv_long p, double* V, double* la
     const tv_long status = Jacobi(a.data(), p, kJacobiTolerance, &rotations, V);
     if (status != StatusOk) return status;
     const idx pp = p;
-    for (idx i = 0; i < pp; ++i) lambda[i] = a[static_cast<std::size_t>(i * (pp + 1))];
-    order_decreasing(lambda, V, p);
+    gather_diagonal(a.data(), lambda, p);
+    sort_eigenpairs_descending(lambda, V, p);
 
     // Scale the columns up to the first negative eigenvalue (a NaN is not
     // negative and scales its column to NaN).
