@@ -111,14 +111,14 @@ keyed_position* sort_keys(keyed_position* keys, tv_long m, sort_workspace& ws) {
     tv_long* counts = ws.radix_counts();
     std::fill(counts, counts + kPasses * kBuckets, 0);
     for (tv_long k = 0; k < m; ++k) {
-        const std::uint64_t key = keys[k].key;
+        const std::uint32_t key = keys[k].key;
         for (int d = 0; d < kPasses; ++d) ++counts[d * kBuckets + ((key >> (d * kBits)) & (kBuckets - 1))];
     }
     keyed_position* from = keys;
     keyed_position* to = ws.spare_keys();
     for (int d = 0; d < kPasses; ++d) {
         tv_long* count = counts + d * kBuckets;
-        const std::uint64_t first_digit = (from[0].key >> (d * kBits)) & (kBuckets - 1);
+        const std::uint32_t first_digit = (from[0].key >> (d * kBits)) & (kBuckets - 1);
         if (count[first_digit] == m) continue;  // one digit throughout: order unchanged
         tv_long offset = 0;
         for (int b = 0; b < kBuckets; ++b) {
@@ -130,6 +130,30 @@ keyed_position* sort_keys(keyed_position* keys, tv_long m, sort_workspace& ws) {
         std::swap(from, to);
     }
     return from;
+}
+
+// The lower half of order_key(x[pos]).
+inline std::uint32_t low_key(const double* x, tv_long pos) {
+    return static_cast<std::uint32_t>(order_key(x[pos]));
+}
+
+// Finishes a run keys[a..b) that shares the upper half of its keys: orders it
+// by (lower half, pos), leaving the lower halves in low[0..b - a).  The run
+// arrives ordered by position.
+void finish_run(const double* x, keyed_position* keys, tv_long a, tv_long b, std::uint32_t* low) {
+    bool ordered = true;
+    for (tv_long k = a; k < b; ++k) {
+        low[k - a] = low_key(x, keys[k].pos);
+        if (k > a && low[k - a] < low[k - a - 1]) ordered = false;
+    }
+    if (ordered) return;
+    // The run's keys are no longer needed: they take the lower halves, and
+    // (lower half, pos) is a total order, the positions being distinct.
+    for (tv_long k = a; k < b; ++k) keys[k].key = low[k - a];
+    std::sort(keys + a, keys + b, [](const keyed_position& u, const keyed_position& v) {
+        return u.key < v.key || (u.key == v.key && u.pos < v.pos);
+    });
+    for (tv_long k = a; k < b; ++k) low[k - a] = keys[k].key;
 }
 
 template <rule R, class Carry>
@@ -145,7 +169,7 @@ void replay_selection_sort(double* x, tv_long n, Carry carry, sort_workspace& ws
     tv_long m = 0;
     for (tv_long i = 0; i < n; ++i) {
         if (x[i] == x[i]) {
-            keys[m].key = order_key(x[i]);
+            keys[m].key = static_cast<std::uint32_t>(order_key(x[i]) >> 32);
             keys[m].pos = i;
             ++m;
         } else {
@@ -154,17 +178,33 @@ void replay_selection_sort(double* x, tv_long n, Carry carry, sort_workspace& ws
     }
     if (m == 0) return;
     keys = sort_keys(keys, m, ws);
-    // members[start[g]..start[g+1]) holds the current positions of group g in
-    // no particular order; info[p].slot is where position p stands there.
+    // Runs sharing the upper half are finished on the lower half; members
+    // serves as scratch for the lower halves of a run before it is filled.
+    // members[start[g]..start[g+1]) then holds the current positions of group
+    // g in no particular order; info[p].slot is where position p stands there.
+    static_assert(sizeof(tv_long) == sizeof(std::uint32_t), "lower halves kept in members");
+    std::uint32_t* low = reinterpret_cast<std::uint32_t*>(members);
     tv_long groups = 0;
-    for (tv_long k = 0; k < m; ++k) {
-        if (k == 0 || keys[k].key != keys[k - 1].key) start[groups++] = k;
-        const tv_long p = keys[k].pos;
-        members[k] = p;
-        info[p].group = groups - 1;
-        info[p].slot = k;
+    for (tv_long a = 0; a < m;) {
+        tv_long b = a + 1;
+        while (b < m && keys[b].key == keys[a].key) ++b;
+        if (b - a == 1) {
+            start[groups++] = a;
+        } else {
+            finish_run(x, keys, a, b, low + a);
+            for (tv_long k = a; k < b; ++k)
+                if (k == a || low[k] != low[k - 1]) start[groups++] = k;
+        }
+        a = b;
     }
     start[groups] = m;
+    for (tv_long g = 0, k = 0; k < m; ++k) {
+        if (g + 1 < groups && k == start[g + 1]) ++g;
+        const tv_long p = keys[k].pos;
+        members[k] = p;
+        info[p].group = g;
+        info[p].slot = k;
+    }
 
     // The group of the current extreme holds its unplaced positions in
     // members[lo..hi), sorted when its turn comes.  The winners a few steps
