@@ -21,15 +21,21 @@
 //   - a number displaced from i to the winner's position c belongs to a later
 //     group; c simply takes the place of i in that group's set of positions.
 // Each group is sorted once and each exchange costs O(1): O(n log n) time in
-// all, and about 48 bytes of working storage per value.  Small arrays, and any
-// call whose working storage cannot be obtained, run the literal selection
-// sort instead; both give the same result to the bit.
+// all, and about 40 bytes of working storage per value.  The grouping sort
+// orders the upper 32 bits of the keys in three radix passes and finishes
+// runs that share them on the lower 32 bits.  When every number is distinct
+// no exchange ever displaces a number that is not then carried straight to
+// its place, so the replay reduces to gathering the numbers in order into the
+// positions that hold numbers.  Small arrays, and any call whose working
+// storage cannot be obtained, run the literal selection sort instead; all
+// give the same result to the bit.
 #include "foundations/sorting.hpp"
 
 #include "tavrel.h"
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace tv::internal {
 namespace {
@@ -156,6 +162,42 @@ void finish_run(const double* x, keyed_position* keys, tv_long a, tv_long b, std
     for (tv_long k = a; k < b; ++k) low[k - a] = keys[k].key;
 }
 
+// Every number distinct (no two equal by ==): each exchange carries a number
+// straight to its place, so the selection sort leaves the k-th smallest (or
+// largest) number at the k-th position that holds a number, NaN where they
+// were, and the carried values with their numbers.  Gathered in two passes.
+// Returns false, having changed nothing, where it cannot obtain storage.
+template <bool kDescending, class Carry>
+bool place_distinct(double* x, tv_long n, Carry carry, const keyed_position* keys, tv_long m, sort_workspace& ws) {
+    double* value = ws.values();
+    if constexpr (std::is_same_v<Carry, carry_array<tv_long>> || std::is_same_v<Carry, carry_array<double>>) {
+        using T = std::remove_pointer_t<decltype(carry.a)>;
+        uninitialised_buffer<double> own(std::is_same_v<T, double> ? m : 0);
+        if (!own.ok()) return false;
+        T* carried;
+        if constexpr (std::is_same_v<T, double>) {
+            carried = own.data();
+        } else {
+            carried = ws.members();
+        }
+        for (tv_long k = 0; k < m; ++k) value[k] = x[keys[kDescending ? m - 1 - k : k].pos];
+        for (tv_long k = 0; k < m; ++k) carried[k] = carry.a[keys[kDescending ? m - 1 - k : k].pos];
+        for (tv_long i = 0, k = 0; i < n; ++i) {
+            if (x[i] != x[i]) continue;
+            x[i] = value[k];
+            carry.a[i] = carried[k];
+            ++k;
+        }
+    } else {
+        for (tv_long k = 0; k < m; ++k) value[k] = x[keys[kDescending ? m - 1 - k : k].pos];
+        for (tv_long i = 0, k = 0; i < n; ++i) {
+            if (x[i] != x[i]) continue;
+            x[i] = value[k++];
+        }
+    }
+    return true;
+}
+
 template <rule R, class Carry>
 void replay_selection_sort(double* x, tv_long n, Carry carry, sort_workspace& ws) {
     constexpr bool kLast = R != rule::first_smallest;
@@ -198,6 +240,7 @@ void replay_selection_sort(double* x, tv_long n, Carry carry, sort_workspace& ws
         a = b;
     }
     start[groups] = m;
+    if (groups == m && place_distinct<kDescending>(x, n, carry, keys, m, ws)) return;
     for (tv_long g = 0, k = 0; k < m; ++k) {
         if (g + 1 < groups && k == start[g + 1]) ++g;
         const tv_long p = keys[k].pos;

@@ -59,7 +59,7 @@ private:
     bool ok_ = false;
 };
 
-// Working storage of the fast sorts for up to `capacity` values: about 48
+// Working storage of the fast sorts for up to `capacity` values: about 40
 // bytes per value.  One workspace may serve any number of sorts in turn.
 class sort_workspace {
 public:
@@ -71,12 +71,12 @@ public:
     static constexpr int kRadixPasses = (32 + kRadixBits - 1) / kRadixBits;
 
     explicit sort_workspace(long long capacity) noexcept
-        : keys_(capacity), spare_keys_(capacity), info_(capacity), members_(capacity),
+        : keys_(capacity), spare_keys_(capacity), info_(capacity), members_(capacity), values_(capacity),
           start_(capacity > 0 ? capacity + 1 : 0),
           counts_(capacity >= kRadixMinSize ? kRadixPasses * kRadixBuckets : 0),
           capacity_(capacity > 0 ? capacity : 0) {}
     bool ok() const noexcept {
-        return keys_.ok() && spare_keys_.ok() && info_.ok() && members_.ok() && start_.ok() &&
+        return keys_.ok() && spare_keys_.ok() && info_.ok() && members_.ok() && values_.ok() && start_.ok() &&
                counts_.ok();
     }
     long long capacity() const noexcept { return ok() ? capacity_ : 0; }
@@ -85,6 +85,7 @@ public:
     keyed_position* spare_keys() noexcept { return spare_keys_.data(); }
     position_info* info() noexcept { return info_.data(); }
     tv_long* members() noexcept { return members_.data(); }
+    double* values() noexcept { return values_.data(); }
     tv_long* start() noexcept { return start_.data(); }
     tv_long* radix_counts() noexcept { return counts_.data(); }
 
@@ -93,6 +94,7 @@ private:
     uninitialised_buffer<keyed_position> spare_keys_;
     uninitialised_buffer<position_info> info_;
     uninitialised_buffer<tv_long> members_;
+    uninitialised_buffer<double> values_;
     uninitialised_buffer<tv_long> start_;
     uninitialised_buffer<tv_long> counts_;
     long long capacity_;
