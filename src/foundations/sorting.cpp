@@ -24,9 +24,9 @@
 // all, and about 40 bytes of working storage per value.  The grouping sort
 // orders the upper 32 bits of the keys in three radix passes and finishes
 // runs that share them on the lower 32 bits.  When every number is distinct
-// no exchange ever displaces a number that is not then carried straight to
-// its place, so the replay reduces to gathering the numbers in order into the
-// positions that hold numbers.  Small arrays, and any call whose working
+// the order of ties never arises: the k-th smallest number ends at the k-th
+// position that holds a number, with its carried values, whatever path the
+// exchanges took, so the replay reduces to gathering the numbers in order.  Small arrays, and any call whose working
 // storage cannot be obtained, run the literal selection sort instead; all
 // give the same result to the bit.
 #include "foundations/sorting.hpp"
@@ -198,6 +198,37 @@ bool place_distinct(double* x, tv_long n, Carry carry, const keyed_position* key
     return true;
 }
 
+// Groups of at least this many positions are sorted by radix.
+constexpr tv_long kRadixPositions = 256;
+
+// Sorts the distinct positions a[0..s), all below n, ascending: an
+// 11-bit-digit radix sort through tmp (s entries) where tmp is given and s is
+// large, a comparison sort otherwise.
+void sort_positions(tv_long* a, tv_long s, tv_long n, tv_long* tmp) {
+    if (s < kRadixPositions || tmp == nullptr) {
+        std::sort(a, a + s);
+        return;
+    }
+    constexpr int kBits = 11;
+    constexpr tv_long kBuckets = tv_long{1} << kBits;
+    tv_long count[kBuckets];
+    tv_long* from = a;
+    tv_long* to = tmp;
+    for (int shift = 0; shift < 31 && ((n - 1) >> shift) > 0; shift += kBits) {
+        std::fill(count, count + kBuckets, 0);
+        for (tv_long k = 0; k < s; ++k) ++count[(from[k] >> shift) & (kBuckets - 1)];
+        tv_long offset = 0;
+        for (tv_long b = 0; b < kBuckets; ++b) {
+            const tv_long c = count[b];
+            count[b] = offset;
+            offset += c;
+        }
+        for (tv_long k = 0; k < s; ++k) to[count[(from[k] >> shift) & (kBuckets - 1)]++] = from[k];
+        std::swap(from, to);
+    }
+    if (from != a) std::copy(from, from + s, a);
+}
+
 template <rule R, class Carry>
 void replay_selection_sort(double* x, tv_long n, Carry carry, sort_workspace& ws) {
     constexpr bool kLast = R != rule::first_smallest;
@@ -249,6 +280,12 @@ void replay_selection_sort(double* x, tv_long n, Carry carry, sort_workspace& ws
         info[p].slot = k;
     }
 
+    // Large groups sort their positions by radix, in this scratch space.
+    tv_long largest = 0;
+    for (tv_long k = 0; k < groups; ++k) largest = std::max(largest, start[k + 1] - start[k]);
+    uninitialised_buffer<tv_long> scratch_buffer(largest >= kRadixPositions ? largest : 0);
+    tv_long* scratch = scratch_buffer.ok() ? scratch_buffer.data() : nullptr;
+
     // The group of the current extreme holds its unplaced positions in
     // members[lo..hi), sorted when its turn comes.  The winners a few steps
     // ahead are known, so their cache lines are requested early.
@@ -263,7 +300,7 @@ void replay_selection_sort(double* x, tv_long n, Carry carry, sort_workspace& ws
             g += kDescending ? -1 : 1;
             lo = start[g];
             hi = start[g + 1];
-            if (hi - lo > 1) std::sort(members + lo, members + hi);
+            if (hi - lo > 1) sort_positions(members + lo, hi - lo, n, scratch);
         }
         {
             // The slot of the winner kAhead steps on: inside this group, or
