@@ -183,7 +183,7 @@ std::vector<Inverse> inverses() {
 }
 
 TEST(DistributionInverses, TheWrittenStepsForAMillionTargetsEach) {
-    for (const auto& inv : inverses()) expect_same_search(inv, 10000, 100);
+    for (const auto& inv : inverses()) expect_same_search(inv, 2000, 500);
 }
 
 // The guards of the shared search: targets and brackets for which it
