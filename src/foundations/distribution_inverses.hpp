@@ -124,14 +124,18 @@ inline double beta_switch_jump(double a, double b) noexcept {
 // rest is rounding: about 2e-11 in all).  With t chosen so that Phi changes
 // by at least 4·kPhiError over any t next to q, every z below the guess minus
 // (its error + t) has Phi(z) <= p - 4·kPhiError, so the computed
-// p - Phi(z) >= 3·kPhiError > 0; above the mirror image.  The band is set only
-// where it is narrower than the tolerance: far in the tails the probes do
-// better.
+// p - Phi(z) >= 3·kPhiError > 0; above the mirror image.  One stretch is
+// excepted: below z²/2 = 1e-12 the incomplete gamma function is 0 by its own
+// rule, so Phi is exactly 1/2 for |z| below 1.42e-6, up to 5.7e-7 from the true
+// value; targets within 2^-19 of 1/2 get no band, and for the others every z
+// of that stretch lies on the side the band gives it (Phi = 1/2 is then at
+// least 2^-19 from p).  The band is set only where it is narrower than the
+// tolerance: far in the tails the probes do better.
 constexpr double kPhiError = 0x1p-30;
 
-inline void normal_quantile_band(bisection_model& model, double tol) noexcept {
+inline void normal_quantile_band(bisection_model& model, double p, double tol) noexcept {
     const double r = model.prediction;
-    if (!(std::fabs(r) < 8)) return;
+    if (!(std::fabs(r) < 8) || !(std::fabs(p - 0.5) >= 0x1p-19)) return;
     const double guess_error = 0x1p-27 * std::fabs(r);  // 6.5 times the stated 1.15e-9
     const double reach = 0x1p-10;                       // guess_error + t stays below this
     const double z = std::fabs(r) + reach;
@@ -156,7 +160,7 @@ bisection_outcome normal_inverse_search(F&& cdf, double p) noexcept {
     model.breaks[0] = -1.7320508075688772;
     model.breaks[1] = 1.7320508075688772;
     model.jump = 0x1p-28;  // ln Gamma(1/2) is within 1e-10 of its value
-    normal_quantile_band(model, 1e-6);
+    normal_quantile_band(model, p, 1e-6);
     const auto margin = [](double z, double Fz) {
         if (std::fabs(z) <= 1.7320508075688772) return 0x1p-40 + kRounding;
         return gamma_fraction_margin(0.5 * z * z, Fz < 0.5 ? Fz : 1 - Fz);

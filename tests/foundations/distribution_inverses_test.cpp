@@ -98,7 +98,12 @@ double centre(tvtest::Lcg& rng, const Inverse& inv, const std::vector<double>& p
             return inv.F(par, inv.lo + (inv.hi - inv.lo) * std::ldexp(2 * k + 1, -depth - 1));
         }
         case 6: return rng.in(-0.5, 1.5);
-        default: return rng.in(0.4, 0.6);
+        default: {
+            // Next to F at the middle of the bracket (1/2 for the normal,
+            // whose computed Phi is flat there), at 1e-5 to 1e-17.
+            const double mid = inv.F(par, inv.lo + (inv.hi - inv.lo) / 2);
+            return mid + (rng.next() < 0.5 ? -1 : 1) * std::pow(10.0, -5 - 12 * rng.next());
+        }
     }
 }
 
@@ -228,10 +233,18 @@ TEST(DistributionInverses, PlainStepsWhereNothingIsCertain) {
 // an ulp or two), the quantile by Newton's method on it.
 TEST(DistributionInverses, TheNormalBandHolds) {
     const auto phi_true = [](double z) { return 0.5 * std::erfc(-z / std::sqrt(2.0)); };
+    // A grid over the bracket and, densely, the stretch next to 0 where the
+    // computed Phi is exactly 1/2 (z²/2 below 1e-12), which the band leaves out.
     double worst_phi = 0, worst_guess = 0;
-    for (int i = 0; i <= 400000; ++i) {
-        const double z = -9 + 18.0 * i / 400000;
-        worst_phi = std::max(worst_phi, std::fabs(NormalDistribution(z) - phi_true(z)));
+    const auto check = [&](double z) {
+        if ((0.5 * z) * z >= 1e-12) worst_phi = std::max(worst_phi, std::fabs(NormalDistribution(z) - phi_true(z)));
+        else EXPECT_EQ(NormalDistribution(z), 0.5) << z;
+    };
+    for (int i = 0; i <= 400000; ++i) check(-9 + 18.0 * i / 400000);
+    for (int i = 0; i <= 100000; ++i) {
+        const double z = std::pow(10.0, -10 + 6 * (i / 100000.0));
+        check(z);
+        check(-z);
     }
     tvtest::Lcg rng(5);
     for (int i = 0; i < 200000; ++i) {
