@@ -32,6 +32,7 @@
 #define TAVREL_BISECTION_HPP
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <utility>
 #if defined(__SSE2__)
@@ -331,6 +332,89 @@ inline void move_end(double sum, double s0, double s1, double o0, double o1, dou
 #endif
 }
 
+// Index bounds of the grid points n·u (nl <= n <= nh, all exact) with
+// n·u <= x (the largest such n, nl - 1 if none) and with n·u >= x (the
+// smallest, nh + 1 if none).
+inline std::int64_t grid_at_most(double x, double u, std::int64_t nl, std::int64_t nh) noexcept {
+    if (!(x >= static_cast<double>(nl) * u)) return nl - 1;
+    if (x >= static_cast<double>(nh) * u) return nh;
+    std::int64_t n = static_cast<std::int64_t>(std::floor(x / u));
+    n = n < nl ? nl : n > nh ? nh : n;
+    while (n < nh && static_cast<double>(n + 1) * u <= x) ++n;
+    while (n > nl && static_cast<double>(n) * u > x) --n;
+    return n;
+}
+inline std::int64_t grid_at_least(double x, double u, std::int64_t nl, std::int64_t nh) noexcept {
+    if (!(x <= static_cast<double>(nh) * u)) return nh + 1;
+    if (x <= static_cast<double>(nl) * u) return nl;
+    std::int64_t n = static_cast<std::int64_t>(std::ceil(x / u));
+    n = n < nl ? nl : n > nh ? nh : n;
+    while (n > nl && static_cast<double>(n - 1) * u >= x) --n;
+    while (n < nh && static_cast<double>(n) * u < x) ++n;
+    return n;
+}
+
+// The decided steps in integers, where that is exact: when lo and hi are
+// multiples nl·u and nh·u of u = (hi - lo)/2^K, K the steps left before the
+// tolerance test ends the search, and every n·u between them is a double,
+// each midpoint (lo + hi)/2 is the grid point (nl + nh)/2 exactly, so the
+// steps are those of a binary search over the integers: one comparison with
+// an index bound instead of a floating-point chain.  A midpoint at most
+// same1 moves lo, one in [other0, other1] moves hi.  Returns true with the
+// outcome when the tolerance ends the search; otherwise leaves lo, hi, mid
+// and step at the first midpoint in neither stretch (unchanged when the grid
+// is not exact).
+inline bool grid_run(double& lo, double& hi, double& mid, int& step, double tol, double same1, double other0,
+                     double other1, bool& lo_moved, bisection_outcome* done) noexcept {
+    const double width = hi - lo;
+    if (!(width > 0) || !std::isfinite(width)) return false;
+    int K = 0;
+    double w = width;
+    do {
+        w *= 0.5;
+        ++K;
+    } while (w > tol && K < 53);
+    if (w > tol || step + K > kBisectionStepCap) return false;
+    const double u = std::ldexp(width, -K);
+    if (!(u >= 0x1p-1000)) return false;
+    const double nl_d = lo / u;
+    if (!(std::fabs(nl_d) < 0x1p52) || nl_d != std::floor(nl_d)) return false;
+    const std::int64_t nl = static_cast<std::int64_t>(nl_d);
+    const std::int64_t nh = nl + (std::int64_t{1} << K);
+    if (static_cast<double>(nl) * u != lo || static_cast<double>(nh) * u != hi) return false;
+    // Every n·u exact: the odd part of u's significand times |n| below 2^53.
+    int e;
+    std::uint64_t odd = static_cast<std::uint64_t>(std::frexp(u, &e) * 0x1p53);
+    while ((odd & 1) == 0) odd >>= 1;
+    const std::int64_t most = (nl < 0 ? -nl : nl) > (nh < 0 ? -nh : nh) ? (nl < 0 ? -nl : nl) : (nh < 0 ? -nh : nh);
+    if (!(static_cast<double>(most) * static_cast<double>(odd) < 0x1p53)) return false;
+    const std::int64_t ia = grid_at_most(same1, u, nl, nh);
+    const std::int64_t ib0 = grid_at_least(other0, u, nl, nh), ib1 = grid_at_most(other1, u, nl, nh);
+    // Indices from nl, so that every one is in [0, 2^K]; a bound below nl
+    // becomes -1 (as signed), one above nh 2^K + 1.
+    const std::int64_t a = ia - nl, b0 = ib0 - nl, b1 = ib1 - nl;
+    std::int64_t l = 0, h = nh - nl;
+    for (int k = 1;; ++k) {
+        const std::int64_t n = (l + h) >> 1;  // l + h >= 0 and even
+        const bool same = n <= a;
+        const bool other = (n >= b0) & (n <= b1);
+        if (!(same | other)) {
+            lo = static_cast<double>(l + nl) * u;
+            hi = static_cast<double>(h + nl) * u;
+            mid = static_cast<double>(n + nl) * u;
+            return false;
+        }
+        l = same ? n : l;
+        h = same ? h : n;
+        lo_moved |= same;
+        if (k == K) {
+            *done = {static_cast<double>(n + nl) * u, step, bisection_end::tolerance};
+            return true;
+        }
+        ++step;
+    }
+}
+
 // Products of lower bounds above this cannot round to 0.
 constexpr double kSafeProduct = 0x1p-1000;
 
@@ -441,6 +525,8 @@ bisection_outcome bisection_search_certified(F&& dist, double target, double lo,
             // (a sum not below 2^-1020 in size; doubling a bound may overflow
             // to an infinity, which compares the same way).
             bool lo_moved = false;
+            bisection_outcome done;
+            if (grid_run(lo, hi, mid, step, tol, same1, other0, other1, lo_moved, &done)) return done;
             const double s0 = 2 * same0, s1 = 2 * same1, o0 = 2 * other0, o1 = 2 * other1;
             for (;;) {
                 const double sum = lo + hi;
