@@ -205,8 +205,11 @@ double count_sized_subsets_by_sums(const int64_t* u, int64_t n, int64_t q, int64
     for (int64_t i = 0; i < n; ++i) {
         const int64_t v = u[i];
         if (v > top) continue;
+        // Rows that the values after this one can no longer complete to q
+        // are left as they are: no later row reads them.
         const int64_t jmax = i + 1 < q ? i + 1 : q;
-        for (int64_t j = jmax; j >= 1; --j) {
+        const int64_t jmin = q - (n - 1 - i) > 1 ? q - (n - 1 - i) : 1;
+        for (int64_t j = jmax; j >= jmin; --j) {
             double* row = c + j * width;
             const double* prev = c + (j - 1) * width;
             for (int64_t t = top; t >= v; --t) row[t] += prev[t - v];
