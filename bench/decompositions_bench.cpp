@@ -1,4 +1,4 @@
-// Decomposition benchmarks: InverseMatrix and Jacobi at n = 100 and 500 on
+// Decomposition benchmarks: InverseMatrix at n = 100 and 500, Jacobi at 100, 300 and 500, on
 // random matrices (a general one for the inverse, a symmetric one for Jacobi
 // at its usual tolerance 1e-6).  R's solve() and eigen(symmetric = TRUE) on
 // matrices of the same sizes are the yardstick quoted in the README.
@@ -45,6 +45,6 @@ void BM_Jacobi(benchmark::State& state) {
     }
     state.counters["rotations"] = rotations;
 }
-BENCHMARK(BM_Jacobi)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Jacobi)->Arg(100)->Arg(300)->Arg(500)->Unit(benchmark::kMillisecond);
 
 }  // namespace

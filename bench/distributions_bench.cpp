@@ -35,6 +35,15 @@ void BM_NormalDistribution(benchmark::State& state) {
 void BM_InverseNormalDistribution(benchmark::State& state) {
     run(state, arguments(0, 1), [](double p) { return InverseNormalDistribution(p); });
 }
+void BM_InverseTDistribution(benchmark::State& state) {
+    run(state, arguments(0, 1), [](double p) { return InverseTDistribution(10, p); });
+}
+void BM_InverseChiSquareDistribution(benchmark::State& state) {
+    run(state, arguments(0, 1), [](double p) { return InverseChiSquareDistribution(5, p); });
+}
+void BM_InverseFDistribution(benchmark::State& state) {
+    run(state, arguments(0, 1), [](double p) { return InverseFDistribution(5, 10, p); });
+}
 void BM_TDistribution(benchmark::State& state) {
     run(state, arguments(-6, 6), [](double t) { return TDistribution(10, t); });
 }
@@ -46,5 +55,8 @@ void BM_ChiSquareDistribution(benchmark::State& state) {
 
 BENCHMARK(BM_NormalDistribution)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InverseNormalDistribution)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InverseTDistribution)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InverseChiSquareDistribution)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InverseFDistribution)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TDistribution)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChiSquareDistribution)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,5 @@
 // Rank-test benchmarks at real data sizes: MannWhitneyTest on two samples of
-// 5e5 doubles, KruskalWallis on 10 groups of 1e5.
+// 5e5 doubles, VanDerWaerdenTest on the same, KruskalWallis on 10 groups of 1e5.
 #include "samples.hpp"
 #include "tavrel.h"
 
@@ -19,6 +19,16 @@ void BM_MannWhitneyTest(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 2 * n);
 }
 BENCHMARK(BM_MannWhitneyTest)->Arg(500000)->Unit(benchmark::kMillisecond);
+
+// One normal quantile per pooled rank and per index: 1.5e6 inverses.
+void BM_VanDerWaerdenTest(benchmark::State& state) {
+    const tv_long n = static_cast<tv_long>(state.range(0));
+    const auto x = normal_sample(n, 0.0, 1.0, 1), y = normal_sample(n, 0.01, 1.0, 2);
+    double p = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(VanDerWaerdenTest(x.data(), n, y.data(), n, &p));
+    state.SetItemsProcessed(state.iterations() * 2 * n);
+}
+BENCHMARK(BM_VanDerWaerdenTest)->Arg(500000)->Unit(benchmark::kMillisecond);
 
 void BM_KruskalWallis(benchmark::State& state) {
     const tv_long per = static_cast<tv_long>(state.range(0)), k = 10;

@@ -8,7 +8,9 @@
 // the normal.  Each distribution is computed by its one formula in the order
 // written beside it, so the builds differ only where their exp and log do (a
 // few ulps between glibc and the mingw-w64 runtime).  Inverses are the shared
-// bisection search (bisection.hpp) over fixed brackets; the noncentral
+// bisection search (bisection.hpp) over fixed brackets, the four central ones
+// evaluating their function only where a step's side is not already certain
+// (distribution_inverses.hpp), with the same results; the noncentral
 // chi-square is Pearson's three-moment approximation and its distribution
 // function the bisection of that approximate inverse over p.  The limiting laws
 // of Kolmogorov's, Kuiper's and the Cramér-von Mises statistic are their
@@ -50,6 +52,7 @@
 #include "tavrel.h"
 
 #include "foundations/bisection.hpp"
+#include "foundations/distribution_inverses.hpp"
 #include "foundations/elementary.hpp"
 
 #include <cmath>
@@ -76,7 +79,7 @@ double TV_STD NormalIntegral(double x) noexcept {
 }
 
 double TV_STD InverseNormalDistribution(double p) noexcept {
-    return bisection_inverse([](double z) { return NormalDistribution(z); }, p, -9.0, 9.0, 1e-6);
+    return tv::internal::normal_inverse_search([](double z) { return NormalDistribution(z); }, p).root;
 }
 
 // P(T <= t) = 1 − I_c(df/2, 1/2)/2 for t >= 0 with c = df/(t² + df), else the half itself.
@@ -88,14 +91,15 @@ double TV_STD TDistribution(double df, double t) noexcept {
 }
 
 double TV_STD InverseTDistribution(double df, double p) noexcept {
-    return bisection_inverse([df](double t) { return TDistribution(df, t); }, p, 0.0, 10000.0, 1e-6);
+    return tv::internal::t_inverse_search([df](double t) { return TDistribution(df, t); }, df, p).root;
 }
 
 // Upper tail: 1 − P(df/2, x/2).
 double TV_STD ChiSquareDistribution(double df, double x) noexcept { return 1 - Gamma(0.5 * df, x * 0.5); }
 
 double TV_STD InverseChiSquareDistribution(double df, double p) noexcept {
-    return bisection_inverse([df](double x) { return ChiSquareDistribution(df, x); }, p, 0.0, 100000.0, 1e-6);
+    return tv::internal::chi_square_inverse_search([df](double x) { return ChiSquareDistribution(df, x); }, df, p)
+        .root;
 }
 
 // Upper tail: I_w(df2/2, df1/2) with w = df2/(df1·f + df2).
@@ -106,8 +110,8 @@ double TV_STD FDistribution(double df1, double df2, double f) noexcept {
 // The tolerance 1e-12 is finer than the spacing of doubles above 2^13: there
 // the search ends when the bracket stops moving (see bisection.hpp).
 double TV_STD InverseFDistribution(double df1, double df2, double p) noexcept {
-    return bisection_inverse([df1, df2](double f) { return FDistribution(df1, df2, f); }, p, 0.0, 10000.0,
-                             1e-12);
+    return tv::internal::f_inverse_search([df1, df2](double f) { return FDistribution(df1, df2, f); }, df1, df2, p)
+        .root;
 }
 
 // Pearson's approximation: B/A times a central chi-square with A³/B² degrees

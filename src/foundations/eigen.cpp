@@ -9,7 +9,8 @@
 // norm); the work per rotation is cut from O(n^2) to O(n) without changing a
 // bit:
 //   - rows and columns p and q are rotated in place (no other element changes,
-//     and each new value reads only old values of columns p and q);
+//     and each new value reads only old values of columns p and q), two
+//     elements at a time in SSE2 lanes, which round as the scalar operations;
 //   - only V's columns p and q are formed: the other terms of V G are exact
 //     zeros and ones (V never holds -0, so adding them changes nothing);
 //   - the largest element of each column of the lower triangle is kept and
@@ -216,6 +217,75 @@ void rotate_columns(double* x, double* y, idx len, double c, double s) noexcept 
     }
 }
 
+// The squares of the off-diagonal elements a rotation replaces and writes, in
+// partial sums (lanes summed apart: only the totals reach the carried norm,
+// whose error bound holds for any order of the additions).
+struct rotation_sums {
+    double removed[4] = {0.0, 0.0, 0.0, 0.0};  // column p, row p, column q, row q
+    double added[2] = {0.0, 0.0};              // new column p, new column q
+};
+
+// Rows and columns p and q for i in [begin, end) (p and q themselves not
+// included): from the old column values aip = A(i, p) and aiq = A(i, q),
+//     A(i, p) = A(p, i) = aiq s + aip c,  A(i, q) = A(q, i) = aiq c + (-aip) s,
+// each element from its own old values, so two lanes at a time give the
+// same bits (no fused multiply-add).  No element read here is written for
+// another i.
+void rotate_rows_and_columns(double* a, idx n, idx p, idx q, idx begin, idx end, double c, double s,
+                             rotation_sums* sums) noexcept {
+    double* colp = a + p * n;
+    double* colq = a + q * n;
+    idx i = begin;
+#if defined(__SSE2__)
+    if (end - begin >= 2) {
+        const __m128d cv = _mm_set1_pd(c), sv = _mm_set1_pd(s);
+        const __m128d sign = _mm_set1_pd(-0.0);
+        __m128d r0 = _mm_setzero_pd(), r1 = r0, r2 = r0, r3 = r0, d0 = r0, d1 = r0;
+        for (; i + 2 <= end; i += 2) {
+            const __m128d aip = _mm_loadu_pd(colp + i), aiq = _mm_loadu_pd(colq + i);
+            const __m128d api = _mm_set_pd(a[p + (i + 1) * n], a[p + i * n]);
+            const __m128d aqi = _mm_set_pd(a[q + (i + 1) * n], a[q + i * n]);
+            r0 = _mm_add_pd(r0, _mm_mul_pd(aip, aip));
+            r1 = _mm_add_pd(r1, _mm_mul_pd(api, api));
+            r2 = _mm_add_pd(r2, _mm_mul_pd(aiq, aiq));
+            r3 = _mm_add_pd(r3, _mm_mul_pd(aqi, aqi));
+            const __m128d np = _mm_add_pd(_mm_mul_pd(aiq, sv), _mm_mul_pd(aip, cv));
+            const __m128d nq = _mm_add_pd(_mm_mul_pd(aiq, cv), _mm_mul_pd(_mm_xor_pd(aip, sign), sv));
+            _mm_storeu_pd(colp + i, np);
+            _mm_storeu_pd(colq + i, nq);
+            _mm_storel_pd(a + p + i * n, np);
+            _mm_storeh_pd(a + p + (i + 1) * n, np);
+            _mm_storel_pd(a + q + i * n, nq);
+            _mm_storeh_pd(a + q + (i + 1) * n, nq);
+            d0 = _mm_add_pd(d0, _mm_mul_pd(np, np));
+            d1 = _mm_add_pd(d1, _mm_mul_pd(nq, nq));
+        }
+        const auto lanes = [](__m128d v) { return _mm_cvtsd_f64(v) + _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); };
+        sums->removed[0] += lanes(r0);
+        sums->removed[1] += lanes(r1);
+        sums->removed[2] += lanes(r2);
+        sums->removed[3] += lanes(r3);
+        sums->added[0] += lanes(d0);
+        sums->added[1] += lanes(d1);
+    }
+#endif
+    for (; i < end; ++i) {
+        const double aip = colp[i], aiq = colq[i], api = a[p + i * n], aqi = a[q + i * n];
+        sums->removed[0] += aip * aip;
+        sums->removed[1] += api * api;
+        sums->removed[2] += aiq * aiq;
+        sums->removed[3] += aqi * aqi;
+        const double np = aiq * s + aip * c;
+        const double nq = aiq * c + (-aip) * s;
+        colp[i] = np;
+        a[p + i * n] = np;
+        colq[i] = nq;
+        a[q + i * n] = nq;
+        sums->added[0] += np * np;
+        sums->added[1] += nq * nq;
+    }
+}
+
 tv_long rotation_limit(tv_long n) noexcept {
     long long limit = 30LL * n * (n - 1) / 2;
     if (limit < 1000) limit = 1000;
@@ -262,25 +332,19 @@ tv_long TV_STD Jacobi(double* a, tv_long n, double tol, tv_long* rotations, doub
         // Rows and columns p and q from their old values; the squares of the
         // off-diagonal elements replaced and written go to the carried norm
         // (in independent partial sums: only their total matters).
-        double removed0 = apq * apq, removed1 = A(q, p) * A(q, p), removed2 = 0.0, removed3 = 0.0;
-        double added0 = 0.0, added1 = 0.0;
-        for (idx i = 0; i < nn; ++i) {
-            if (i == p || i == q) continue;
-            const double aip = A(i, p), aiq = A(i, q), api = A(p, i), aqi = A(q, i);
-            removed0 += aip * aip;
-            removed1 += api * api;
-            removed2 += aiq * aiq;
-            removed3 += aqi * aqi;
-            const double np = aiq * s + aip * c;
-            const double nq = aiq * c + (-aip) * s;
-            A(i, p) = np;
-            A(p, i) = np;
-            A(i, q) = nq;
-            A(q, i) = nq;
-            added0 += np * np;
-            added1 += nq * nq;
-            if (i < q) maxima.touched(i, p, q, np, nq);
-        }
+        rotation_sums sums;
+        sums.removed[0] = apq * apq;
+        sums.removed[1] = A(q, p) * A(q, p);
+        rotate_rows_and_columns(a, nn, p, q, 0, p, c, s, &sums);
+        rotate_rows_and_columns(a, nn, p, q, p + 1, q, c, s, &sums);
+        rotate_rows_and_columns(a, nn, p, q, q + 1, nn, c, s, &sums);
+        // Column i < q changed only in rows p and q, now final: the maxima
+        // come out as if refreshed inside the rotation loop.
+        for (idx i = 0; i < q; ++i)
+            if (i != p) maxima.touched(i, p, q, A(i, p), A(i, q));
+        const double removed0 = sums.removed[0], removed1 = sums.removed[1];
+        const double removed2 = sums.removed[2], removed3 = sums.removed[3];
+        const double added0 = sums.added[0], added1 = sums.added[1];
         const double cc = c * c, ss = s * s;
         A(p, p) = ss * aqq + (cc * app + 2.0 * apq * c * s);
         A(q, q) = cc * aqq + (ss * app - 2.0 * apq * c * s);

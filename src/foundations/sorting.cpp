@@ -21,15 +21,21 @@
 //   - a number displaced from i to the winner's position c belongs to a later
 //     group; c simply takes the place of i in that group's set of positions.
 // Each group is sorted once and each exchange costs O(1): O(n log n) time in
-// all, and about 48 bytes of working storage per value.  Small arrays, and any
-// call whose working storage cannot be obtained, run the literal selection
-// sort instead; both give the same result to the bit.
+// all, and about 40 bytes of working storage per value.  The grouping sort
+// orders the upper 32 bits of the keys in three radix passes and finishes
+// runs that share them on the lower 32 bits.  When every number is distinct
+// the order of ties never arises: the k-th smallest number ends at the k-th
+// position that holds a number, with its carried values, whatever path the
+// exchanges took, so the replay reduces to gathering the numbers in order.  Small arrays, and any call whose working
+// storage cannot be obtained, run the literal selection sort instead; all
+// give the same result to the bit.
 #include "foundations/sorting.hpp"
 
 #include "tavrel.h"
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace tv::internal {
 namespace {
@@ -111,14 +117,14 @@ keyed_position* sort_keys(keyed_position* keys, tv_long m, sort_workspace& ws) {
     tv_long* counts = ws.radix_counts();
     std::fill(counts, counts + kPasses * kBuckets, 0);
     for (tv_long k = 0; k < m; ++k) {
-        const std::uint64_t key = keys[k].key;
+        const std::uint32_t key = keys[k].key;
         for (int d = 0; d < kPasses; ++d) ++counts[d * kBuckets + ((key >> (d * kBits)) & (kBuckets - 1))];
     }
     keyed_position* from = keys;
     keyed_position* to = ws.spare_keys();
     for (int d = 0; d < kPasses; ++d) {
         tv_long* count = counts + d * kBuckets;
-        const std::uint64_t first_digit = (from[0].key >> (d * kBits)) & (kBuckets - 1);
+        const std::uint32_t first_digit = (from[0].key >> (d * kBits)) & (kBuckets - 1);
         if (count[first_digit] == m) continue;  // one digit throughout: order unchanged
         tv_long offset = 0;
         for (int b = 0; b < kBuckets; ++b) {
@@ -130,6 +136,97 @@ keyed_position* sort_keys(keyed_position* keys, tv_long m, sort_workspace& ws) {
         std::swap(from, to);
     }
     return from;
+}
+
+// The lower half of order_key(x[pos]).
+inline std::uint32_t low_key(const double* x, tv_long pos) {
+    return static_cast<std::uint32_t>(order_key(x[pos]));
+}
+
+// Finishes a run keys[a..b) that shares the upper half of its keys: orders it
+// by (lower half, pos), leaving the lower halves in low[0..b - a).  The run
+// arrives ordered by position.
+void finish_run(const double* x, keyed_position* keys, tv_long a, tv_long b, std::uint32_t* low) {
+    bool ordered = true;
+    for (tv_long k = a; k < b; ++k) {
+        low[k - a] = low_key(x, keys[k].pos);
+        if (k > a && low[k - a] < low[k - a - 1]) ordered = false;
+    }
+    if (ordered) return;
+    // The run's keys are no longer needed: they take the lower halves, and
+    // (lower half, pos) is a total order, the positions being distinct.
+    for (tv_long k = a; k < b; ++k) keys[k].key = low[k - a];
+    std::sort(keys + a, keys + b, [](const keyed_position& u, const keyed_position& v) {
+        return u.key < v.key || (u.key == v.key && u.pos < v.pos);
+    });
+    for (tv_long k = a; k < b; ++k) low[k - a] = keys[k].key;
+}
+
+// Every number distinct (no two equal by ==): each exchange carries a number
+// straight to its place, so the selection sort leaves the k-th smallest (or
+// largest) number at the k-th position that holds a number, NaN where they
+// were, and the carried values with their numbers.  Gathered in two passes.
+// Returns false, having changed nothing, where it cannot obtain storage.
+template <bool kDescending, class Carry>
+bool place_distinct(double* x, tv_long n, Carry carry, const keyed_position* keys, tv_long m, sort_workspace& ws) {
+    double* value = ws.values();
+    if constexpr (std::is_same_v<Carry, carry_array<tv_long>> || std::is_same_v<Carry, carry_array<double>>) {
+        using T = std::remove_pointer_t<decltype(carry.a)>;
+        uninitialised_buffer<double> own(std::is_same_v<T, double> ? m : 0);
+        if (!own.ok()) return false;
+        T* carried;
+        if constexpr (std::is_same_v<T, double>) {
+            carried = own.data();
+        } else {
+            carried = ws.members();
+        }
+        for (tv_long k = 0; k < m; ++k) value[k] = x[keys[kDescending ? m - 1 - k : k].pos];
+        for (tv_long k = 0; k < m; ++k) carried[k] = carry.a[keys[kDescending ? m - 1 - k : k].pos];
+        for (tv_long i = 0, k = 0; i < n; ++i) {
+            if (x[i] != x[i]) continue;
+            x[i] = value[k];
+            carry.a[i] = carried[k];
+            ++k;
+        }
+    } else {
+        for (tv_long k = 0; k < m; ++k) value[k] = x[keys[kDescending ? m - 1 - k : k].pos];
+        for (tv_long i = 0, k = 0; i < n; ++i) {
+            if (x[i] != x[i]) continue;
+            x[i] = value[k++];
+        }
+    }
+    return true;
+}
+
+// Groups of at least this many positions are sorted by radix.
+constexpr tv_long kRadixPositions = 256;
+
+// Sorts the distinct positions a[0..s), all below n, ascending: an
+// 11-bit-digit radix sort through tmp (s entries) where tmp is given and s is
+// large, a comparison sort otherwise.
+void sort_positions(tv_long* a, tv_long s, tv_long n, tv_long* tmp) {
+    if (s < kRadixPositions || tmp == nullptr) {
+        std::sort(a, a + s);
+        return;
+    }
+    constexpr int kBits = 11;
+    constexpr tv_long kBuckets = tv_long{1} << kBits;
+    tv_long count[kBuckets];
+    tv_long* from = a;
+    tv_long* to = tmp;
+    for (int shift = 0; shift < 31 && ((n - 1) >> shift) > 0; shift += kBits) {
+        std::fill(count, count + kBuckets, 0);
+        for (tv_long k = 0; k < s; ++k) ++count[(from[k] >> shift) & (kBuckets - 1)];
+        tv_long offset = 0;
+        for (tv_long b = 0; b < kBuckets; ++b) {
+            const tv_long c = count[b];
+            count[b] = offset;
+            offset += c;
+        }
+        for (tv_long k = 0; k < s; ++k) to[count[(from[k] >> shift) & (kBuckets - 1)]++] = from[k];
+        std::swap(from, to);
+    }
+    if (from != a) std::copy(from, from + s, a);
 }
 
 template <rule R, class Carry>
@@ -145,7 +242,7 @@ void replay_selection_sort(double* x, tv_long n, Carry carry, sort_workspace& ws
     tv_long m = 0;
     for (tv_long i = 0; i < n; ++i) {
         if (x[i] == x[i]) {
-            keys[m].key = order_key(x[i]);
+            keys[m].key = static_cast<std::uint32_t>(order_key(x[i]) >> 32);
             keys[m].pos = i;
             ++m;
         } else {
@@ -154,17 +251,40 @@ void replay_selection_sort(double* x, tv_long n, Carry carry, sort_workspace& ws
     }
     if (m == 0) return;
     keys = sort_keys(keys, m, ws);
-    // members[start[g]..start[g+1]) holds the current positions of group g in
-    // no particular order; info[p].slot is where position p stands there.
+    // Runs sharing the upper half are finished on the lower half; members
+    // serves as scratch for the lower halves of a run before it is filled.
+    // members[start[g]..start[g+1]) then holds the current positions of group
+    // g in no particular order; info[p].slot is where position p stands there.
+    static_assert(sizeof(tv_long) == sizeof(std::uint32_t), "lower halves kept in members");
+    std::uint32_t* low = reinterpret_cast<std::uint32_t*>(members);
     tv_long groups = 0;
-    for (tv_long k = 0; k < m; ++k) {
-        if (k == 0 || keys[k].key != keys[k - 1].key) start[groups++] = k;
-        const tv_long p = keys[k].pos;
-        members[k] = p;
-        info[p].group = groups - 1;
-        info[p].slot = k;
+    for (tv_long a = 0; a < m;) {
+        tv_long b = a + 1;
+        while (b < m && keys[b].key == keys[a].key) ++b;
+        if (b - a == 1) {
+            start[groups++] = a;
+        } else {
+            finish_run(x, keys, a, b, low + a);
+            for (tv_long k = a; k < b; ++k)
+                if (k == a || low[k] != low[k - 1]) start[groups++] = k;
+        }
+        a = b;
     }
     start[groups] = m;
+    if (groups == m && place_distinct<kDescending>(x, n, carry, keys, m, ws)) return;
+    for (tv_long g = 0, k = 0; k < m; ++k) {
+        if (g + 1 < groups && k == start[g + 1]) ++g;
+        const tv_long p = keys[k].pos;
+        members[k] = p;
+        info[p].group = g;
+        info[p].slot = k;
+    }
+
+    // Large groups sort their positions by radix, in this scratch space.
+    tv_long largest = 0;
+    for (tv_long k = 0; k < groups; ++k) largest = std::max(largest, start[k + 1] - start[k]);
+    uninitialised_buffer<tv_long> scratch_buffer(largest >= kRadixPositions ? largest : 0);
+    tv_long* scratch = scratch_buffer.ok() ? scratch_buffer.data() : nullptr;
 
     // The group of the current extreme holds its unplaced positions in
     // members[lo..hi), sorted when its turn comes.  The winners a few steps
@@ -180,7 +300,7 @@ void replay_selection_sort(double* x, tv_long n, Carry carry, sort_workspace& ws
             g += kDescending ? -1 : 1;
             lo = start[g];
             hi = start[g + 1];
-            if (hi - lo > 1) std::sort(members + lo, members + hi);
+            if (hi - lo > 1) sort_positions(members + lo, hi - lo, n, scratch);
         }
         {
             // The slot of the winner kAhead steps on: inside this group, or

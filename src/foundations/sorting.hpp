@@ -11,14 +11,18 @@
 #include "foundations/work_buffer.hpp"
 #include "tavrel.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 namespace tv::internal {
 
-// A value's place in the total order of the non-NaN doubles, with -0.0 folded
-// onto +0.0, beside the position the value holds.
+// The upper half of a value's place in the total order of the non-NaN
+// doubles (-0.0 folded onto +0.0), beside the position the value holds.  The
+// radix sort orders by this half; runs that share it are finished by
+// comparing the lower halves.
 struct keyed_position {
-    std::uint64_t key;
+    std::uint32_t key;
     tv_long pos;
 };
 
@@ -29,7 +33,33 @@ struct position_info {
     tv_long slot;
 };
 
-// Working storage of the fast sorts for up to `capacity` values: about 48
+// Storage like work_buffer's but left uninitialised: every array of the sort
+// workspace is written before it is read, and zero-filling 48 MB for a
+// million values would cost as much as a radix pass.
+template <class T>
+class uninitialised_buffer {
+public:
+    explicit uninitialised_buffer(long long count) noexcept {
+        if (count <= 0) {
+            ok_ = count == 0;
+            return;
+        }
+        if (static_cast<unsigned long long>(count) > static_cast<unsigned long long>(PTRDIFF_MAX) / sizeof(T)) return;
+        data_ = new (std::nothrow) T[static_cast<std::size_t>(count)];
+        ok_ = data_ != nullptr;
+    }
+    ~uninitialised_buffer() { delete[] data_; }
+    uninitialised_buffer(const uninitialised_buffer&) = delete;
+    uninitialised_buffer& operator=(const uninitialised_buffer&) = delete;
+    bool ok() const noexcept { return ok_; }
+    T* data() noexcept { return data_; }
+
+private:
+    T* data_ = nullptr;
+    bool ok_ = false;
+};
+
+// Working storage of the fast sorts for up to `capacity` values: about 40
 // bytes per value.  One workspace may serve any number of sorts in turn.
 class sort_workspace {
 public:
@@ -38,15 +68,15 @@ public:
     static constexpr long long kRadixMinSize = 1024;
     static constexpr int kRadixBits = 11;
     static constexpr int kRadixBuckets = 1 << kRadixBits;
-    static constexpr int kRadixPasses = (64 + kRadixBits - 1) / kRadixBits;
+    static constexpr int kRadixPasses = (32 + kRadixBits - 1) / kRadixBits;
 
     explicit sort_workspace(long long capacity) noexcept
-        : keys_(capacity), spare_keys_(capacity), info_(capacity), members_(capacity),
+        : keys_(capacity), spare_keys_(capacity), info_(capacity), members_(capacity), values_(capacity),
           start_(capacity > 0 ? capacity + 1 : 0),
           counts_(capacity >= kRadixMinSize ? kRadixPasses * kRadixBuckets : 0),
           capacity_(capacity > 0 ? capacity : 0) {}
     bool ok() const noexcept {
-        return keys_.ok() && spare_keys_.ok() && info_.ok() && members_.ok() && start_.ok() &&
+        return keys_.ok() && spare_keys_.ok() && info_.ok() && members_.ok() && values_.ok() && start_.ok() &&
                counts_.ok();
     }
     long long capacity() const noexcept { return ok() ? capacity_ : 0; }
@@ -55,16 +85,18 @@ public:
     keyed_position* spare_keys() noexcept { return spare_keys_.data(); }
     position_info* info() noexcept { return info_.data(); }
     tv_long* members() noexcept { return members_.data(); }
+    double* values() noexcept { return values_.data(); }
     tv_long* start() noexcept { return start_.data(); }
     tv_long* radix_counts() noexcept { return counts_.data(); }
 
 private:
-    work_buffer<keyed_position> keys_;
-    work_buffer<keyed_position> spare_keys_;
-    work_buffer<position_info> info_;
-    work_buffer<tv_long> members_;
-    work_buffer<tv_long> start_;
-    work_buffer<tv_long> counts_;
+    uninitialised_buffer<keyed_position> keys_;
+    uninitialised_buffer<keyed_position> spare_keys_;
+    uninitialised_buffer<position_info> info_;
+    uninitialised_buffer<tv_long> members_;
+    uninitialised_buffer<double> values_;
+    uninitialised_buffer<tv_long> start_;
+    uninitialised_buffer<tv_long> counts_;
     long long capacity_;
 };
 

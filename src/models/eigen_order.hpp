@@ -1,4 +1,4 @@
-// The order in which the scaling and discriminant routines take the
+// The order in which the factor, scaling and discriminant routines take the
 // eigenpairs that Jacobi or Eigen leave: the eigenvalues gathered from the
 // diagonal, then sorted into descending order by selection.
 #ifndef TAVREL_MODELS_EIGEN_ORDER_HPP

@@ -136,4 +136,62 @@ TEST(Bisection, AgreesWithTheWrittenStepsOnRandomSearches) {
     EXPECT_GT(literal_looped, 100);
 }
 
+// The search that skips the evaluations whose side is certain, on functions
+// that are monotone to the last bit (margin 0), over random brackets,
+// tolerances (down to below the spacing of doubles) and targets, with and
+// without a guess: the same root, step count and ending as the search above.
+TEST(Bisection, CertifiedSearchReplaysTheSameSteps) {
+    std::mt19937_64 rng(20270104);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    struct Monotone {
+        std::function<double(double)> F;
+        bool rising;
+    };
+    const std::vector<Monotone> functions = {
+        {[](double x) { return x; }, true},
+        {[](double x) { return std::floor(x * 4) / 4; }, true},
+        {[](double x) { return x < 0.3 ? 0.0 : (x > 0.7 ? 1.0 : x); }, true},
+        {[](double x) { return -x * 3; }, false},
+        {[](double x) { return x * x * (x < 0 ? -1.0 : 1.0); }, true},
+    };
+    const double tolerances[] = {1e-6, 1e-12, 0.0, 1e-3, 1e-300};
+    const auto exact = [](double, double) { return 0.0; };
+    int decided_runs = 0;
+    for (int trial = 0; trial < 20000; ++trial) {
+        const auto& fn = functions[trial % functions.size()];
+        const double tol = tolerances[(trial / 7) % 5];
+        // Brackets on grids of doubles (where the midpoints are exact) and off them.
+        double lo, hi;
+        if (trial % 3 == 0) {
+            lo = -std::ldexp(1.0 + (trial % 17), static_cast<int>(unit(rng) * 20) - 10);
+            hi = -lo;
+        } else {
+            lo = std::ldexp(unit(rng) - 0.5, static_cast<int>(unit(rng) * 30) - 10);
+            hi = lo + std::ldexp(unit(rng), static_cast<int>(unit(rng) * 30) - 10);
+        }
+        double p = fn.F(lo + (hi - lo) * unit(rng));
+        if (trial % 5 == 1) p = 0.25;
+        if (trial % 5 == 2) p = 3.0;
+        if (trial % 5 == 3) p = fn.F(lo + (hi - lo) * std::ldexp(1.0, -1 - static_cast<int>(unit(rng) * 12)));
+        tv::internal::bisection_model model;
+        model.rising = fn.rising;
+        if (trial % 2 == 0) model.prediction = lo + (hi - lo) * unit(rng);
+        long long calls = 0;
+        const auto counted = [&](double x) {
+            ++calls;
+            return fn.F(x);
+        };
+        SCOPED_TRACE(::testing::Message() << "trial " << trial << " lo " << lo << " hi " << hi << " tol " << tol
+                                          << " p " << p);
+        const auto got = tv::internal::bisection_search_certified(counted, p, lo, hi, tol, model, exact);
+        const auto want = bisection_search(fn.F, p, lo, hi, tol);
+        EXPECT_BITS(got.root, want.root);
+        EXPECT_EQ(got.steps, want.steps);
+        EXPECT_EQ(static_cast<int>(got.end), static_cast<int>(want.end));
+        if (calls < want.steps) ++decided_runs;
+    }
+    // Most searches decided some of their steps without evaluating F.
+    EXPECT_GT(decided_runs, 10000);
+}
+
 }  // namespace

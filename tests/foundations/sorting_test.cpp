@@ -177,10 +177,12 @@ TEST(Sorting, LargeArraysWithFewAndManyDistinctValuesMatchTheSelectionSort) {
     // Few groups of thousands of equal values, mostly distinct values with one
     // heavily repeated value, and (distinct = 0) doubles of every magnitude
     // and sign with signed zeros and NaN mixed in, so that every digit of the
-    // grouping sort's keys varies.
+    // grouping sort's keys varies; (distinct = -1) tied values that share the
+    // upper 32 bits of their keys and differ only in the lower ones;
+    // (distinct = -2) all numbers distinct, with NaN among them.
     std::mt19937_64 rng(7);
     std::normal_distribution<double> normal;
-    for (int distinct : {2, 3, 40, 5000, 0}) {
+    for (int distinct : {2, 3, 40, 5000, 0, -1, -2}) {
         SCOPED_TRACE(distinct);
         const std::size_t n = 6000;
         std::uniform_int_distribution<int> pick(0, distinct > 0 ? distinct - 1 : 0);
@@ -188,6 +190,12 @@ TEST(Sorting, LargeArraysWithFewAndManyDistinctValuesMatchTheSelectionSort) {
         for (auto& v : input) {
             if (distinct > 0) {
                 v = (rng() % 5 == 0) ? 0.5 : static_cast<double>(pick(rng)) - distinct / 2;
+            } else if (distinct == -2) {
+                v = rng() % 10 == 0 ? kNaN : normal(rng) * 1e3;
+            } else if (distinct < 0) {
+                const int kind = static_cast<int>(rng() % 16);
+                const double base = kind < 8 ? 1.0 : -3.0;
+                v = kind == 0 ? -0.0 : kind == 1 ? kNaN : base + std::ldexp(static_cast<double>(rng() % 300), -50);
             } else {
                 const int kind = static_cast<int>(rng() % 20);
                 v = kind == 0 ? 0.0 : kind == 1 ? -0.0 : kind == 2 ? kNaN : std::ldexp(normal(rng), static_cast<int>(rng() % 200) - 100);
@@ -204,6 +212,22 @@ TEST(Sorting, LargeArraysWithFewAndManyDistinctValuesMatchTheSelectionSort) {
             ASSERT_TRUE(same_bits(x, want));
             ASSERT_EQ(idx, want_idx);
         }
+        // The pair sorts: y and the integer companions ride along.
+        std::vector<double> y(n);
+        std::vector<tv_long> v(n);
+        for (std::size_t i = 0; i < n; ++i) y[i] = std::floor(normal(rng) * 4), v[i] = static_cast<tv_long>(n - i);
+        std::vector<double> want_x = input, want_y = y, xi = input;
+        std::vector<tv_long> want_v = v;
+        reference_pair_sort(want_x, want_y);
+        std::vector<double> x = input;
+        SortArrayCommon(x.data(), y.data(), static_cast<tv_long>(n));
+        ASSERT_TRUE(same_bits(x, want_x));
+        ASSERT_TRUE(same_bits(y, want_y));
+        std::vector<double> want_xi = input;
+        reference_sort(Rule::kLastSmallest, want_xi, want_v);
+        SortArrayCommonI(xi.data(), v.data(), static_cast<tv_long>(n));
+        ASSERT_TRUE(same_bits(xi, want_xi));
+        ASSERT_EQ(v, want_v);
     }
 }
 

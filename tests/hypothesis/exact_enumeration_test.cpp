@@ -190,13 +190,74 @@ TEST(RandomITest, EmptySamplesAndTooManySubsetsAreGuarded) {
     p = -1.0;
     EXPECT_BITS(WilcoxonExact(x, 3, x, -2, &p), 0.0);
     EXPECT_BITS(p, 0.5);
-    // 40 choose 20 splits: NaN without enumerating.
+    // 40 choose 20 splits of values that are not multiples of a power of
+    // 1/2, so not counted by sums: NaN without enumerating.
     std::vector<double> a(20), b(20);
-    for (int i = 0; i < 20; ++i) a[i] = i, b[i] = i + 0.5;
+    for (int i = 0; i < 20; ++i) a[i] = i + 0.1, b[i] = i + 0.6;
     EXPECT_TRUE(std::isnan(RandomITest(a.data(), 20, b.data(), 20, &p)));
     EXPECT_TRUE(std::isnan(p));
-    EXPECT_TRUE(std::isnan(WilcoxonExact(a.data(), 20, b.data(), 20, &p)));
+    // 400 + 400 ranks: beyond the table of the count by sums and far beyond
+    // the enumeration.
+    std::vector<double> big_x(400), big_y(400);
+    for (int i = 0; i < 400; ++i) big_x[i] = 2 * i, big_y[i] = 2 * i + 1;
+    p = -1.0;
+    EXPECT_TRUE(std::isnan(WilcoxonExact(big_x.data(), 400, big_y.data(), 400, &p)));
     EXPECT_TRUE(std::isnan(p));
+}
+
+// The k-subsets of the pool with sum at most the smaller sample's, as the
+// written recursion counts them.
+double literal_random_i_test_count(const std::vector<double>& x, const std::vector<double>& y) {
+    std::vector<double> pool = x;
+    pool.insert(pool.end(), y.begin(), y.end());
+    const double sx = VectorSum(x.data(), static_cast<tv_long>(x.size()));
+    const double sy = VectorSum(y.data(), static_cast<tv_long>(y.size()));
+    const tv_long k = static_cast<tv_long>(sx >= sy ? y.size() : x.size());
+    return literal_combination(pool, k, sx >= sy ? sy : sx);
+}
+
+TEST(RandomITest, CountsBySumsMatchTheWrittenRecursion) {
+    // Values the count by sums takes (multiples of 1/2, integers up to 1e6,
+    // ±0, a few with 12 fractional bits) and some it leaves to the
+    // enumeration; ties throughout.
+    std::mt19937 gen(19);
+    std::uniform_int_distribution<int> small(-6, 6), coin(0, 5);
+    for (int trial = 0; trial < 400; ++trial) {
+        const int m = 1 + trial % 9, n = 1 + (trial / 9) % 8;
+        std::vector<double> x(m), y(n);
+        for (auto* v : {&x, &y}) {
+            for (double& e : *v) {
+                const int kind = (trial / 72 + coin(gen)) % 6;
+                e = kind == 0   ? 0.5 * small(gen)
+                    : kind == 1 ? 250000.0 * small(gen)
+                    : kind == 2 ? (coin(gen) < 3 ? 0.0 : -0.0)
+                    : kind == 3 ? std::ldexp(small(gen), -12)
+                    : kind == 4 ? small(gen)
+                                : 0.1 * small(gen);
+            }
+        }
+        double p = -1.0;
+        const double count = RandomITest(x.data(), m, y.data(), n, &p);
+        EXPECT_BITS(count, literal_random_i_test_count(x, y)) << "trial " << trial;
+    }
+}
+
+TEST(WilcoxonExact, LargeSamplesCountedBySumsMatchR) {
+    // R: pwilcox(190, 20, 20) = 0.39970359358084856, from
+    //    sum(round(dwilcox(0:190, 20, 20) * choose(40, 20))) = 55097752932
+    //    subsets; x the odd and y the even numbers to 40 (rank sums 400, 420).
+    std::vector<double> x(20), y(20);
+    for (int i = 0; i < 20; ++i) x[i] = 2 * i + 1, y[i] = 2 * i + 2;
+    double p = -1.0;
+    EXPECT_BITS(WilcoxonExact(x.data(), 20, y.data(), 20, &p), 55097752932.0);
+    EXPECT_TRUE(within(p, 0.39970359358084856, rel(kSplitShareRel)));
+    // R: pwilcox(1225, 50, 50) = 0.43323587619920978 of choose(100, 50)
+    //    splits, a count of 4.3709750055113379e28: beyond 2^53, so rounded.
+    std::vector<double> u(50), v(50);
+    for (int i = 0; i < 50; ++i) u[i] = 2 * i + 1, v[i] = 2 * i + 2;
+    const double count = WilcoxonExact(u.data(), 50, v.data(), 50, &p);
+    EXPECT_TRUE(within(count, 4.3709750055113379e28, rel(1e-12)));
+    EXPECT_TRUE(within(p, 0.43323587619920978, rel(1e-12)));
 }
 
 TEST(WilcoxonExact, TailsMatchR) {
@@ -252,11 +313,20 @@ TEST(RandomTest, EnumeratedTailsAndDegenerateSums) {
 }
 
 TEST(RandomTest, CountsMatchTheWrittenPatternLoop) {
+    // Tied multiples of 1/2 (zero differences among them), counted by sums,
+    // and real values, enumerated; then integers with ±0 and large ones.
     std::mt19937 gen(11);
-    for (int trial = 0; trial < 40; ++trial) {
+    std::uniform_int_distribution<int> small(-4, 4);
+    for (int trial = 0; trial < 120; ++trial) {
         const int n = 1 + trial % 13;
-        const std::vector<double> x = random_values(gen, n, trial % 2 == 0);
-        const std::vector<double> y = random_values(gen, n, trial % 2 == 0);
+        std::vector<double> x = random_values(gen, n, trial % 2 == 0);
+        std::vector<double> y = random_values(gen, n, trial % 2 == 0);
+        if (trial >= 40) {
+            for (int j = 0; j < n; ++j) {
+                x[j] = trial % 3 == 0 ? -0.0 : small(gen) * (trial % 5 == 0 ? 1e6 : 1.0);
+                y[j] = small(gen) * (trial % 5 == 0 ? 1e6 : 1.0);
+            }
+        }
         double p = -1.0;
         const double count = RandomTest(x.data(), n, y.data(), &p);
         EXPECT_BITS(count, literal_random_test_count(x, y)) << "trial " << trial;
@@ -264,14 +334,27 @@ TEST(RandomTest, CountsMatchTheWrittenPatternLoop) {
 }
 
 TEST(RandomTest, SizesOutsideThirtyTwoBitsAreGuarded) {
-    std::vector<double> x(31, 0.0), y(31, 1.0);
+    std::vector<double> x(31, 0.0), y(31, 1.0), tenths(31);
+    for (int j = 0; j < 31; ++j) tenths[j] = 0.1 * (j + 1);
     double p = -1.0;
     EXPECT_BITS(RandomTest(x.data(), 0, y.data(), &p), 0.0);
     EXPECT_BITS(p, 0.5);
-    EXPECT_TRUE(std::isnan(RandomTest(x.data(), 31, y.data(), &p)));
+    // 2^31 patterns of differences that are not counted by sums: NaN.
+    EXPECT_TRUE(std::isnan(RandomTest(x.data(), 31, tenths.data(), &p)));
     EXPECT_TRUE(std::isnan(p));
-    EXPECT_TRUE(std::isnan(WilcoxonSignedExact(x.data(), 31, y.data(), &p)));
-    EXPECT_TRUE(std::isnan(p));
+    // Integer differences are counted by sums: only the observed pattern.
+    EXPECT_BITS(RandomTest(x.data(), 31, y.data(), &p), 1.0);
+    EXPECT_BITS(p, std::ldexp(1.0, -31));
+    EXPECT_BITS(WilcoxonSignedExact(x.data(), 31, y.data(), &p), 1.0);
+    EXPECT_BITS(p, std::ldexp(1.0, -31));
+    // R: d <- (1:40) * rep(c(1, 1, -1, 1), 10); W+ = 610;
+    //    psignrank(609, 40, lower.tail = FALSE) = 0.003185872325047967,
+    //    3502903666 of the 2^40 patterns.
+    std::vector<double> zero(40, 0.0), d(40);
+    for (int j = 0; j < 40; ++j) d[j] = (j % 4 == 2 ? -1.0 : 1.0) * (j + 1);
+    EXPECT_BITS(RandomTest(zero.data(), 40, d.data(), &p), 3502903666.0);
+    EXPECT_BITS(p, 3502903666.0 / std::ldexp(1.0, 40));
+    EXPECT_TRUE(within(p, 0.003185872325047967, rel(1e-13)));
     p = -1.0;
     EXPECT_BITS(WilcoxonSignedExact(x.data(), -4, y.data(), &p), 0.0);
     EXPECT_BITS(p, 0.5);
