@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the deliverables from one tree:
 #   build/linux/libtavrel.so    native library (and the benchmarks, build/linux/tavrel_bench)
-#   build/win64/tavrel64.dll    x86-64 DLL with its import library tavrel64.dll.a
-#   build/win32/tavrel32.dll    32-bit x86 DLL with its import library tavrel32.dll.a
+#   build/win64/tavrel64.dll    x86-64 DLL with its import library tavrel64.dll.a,
+#                               its module-definition file tavrel64.def and its
+#                               debug information tavrel64.dll.debug
+#   build/win32/tavrel32.dll    32-bit x86 DLL, likewise tavrel32.dll.a, .def, .dll.debug
 # Run as root on a fresh Debian 12 machine, it first installs what is missing.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -17,6 +19,7 @@ install_missing() {
     [ -f /usr/src/googletest/CMakeLists.txt ] || need=1
     [ -f /usr/include/benchmark/benchmark.h ] || need=1
     dpkg -s wine32:i386 >/dev/null 2>&1 || need=1
+    [ -x /usr/bin/python3 ] && /usr/bin/python3 -c 'import cffi' >/dev/null 2>&1 || need=1
     [ "$need" = 0 ] && return 0
     if [ "$(id -u)" != 0 ]; then
         echo "build.sh: missing build tools; run as root once to install them" >&2
@@ -25,7 +28,7 @@ install_missing() {
     dpkg --add-architecture i386
     apt-get update -q
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
-        cmake g++ make mingw-w64 wine wine64 wine32:i386 googletest libbenchmark-dev
+        cmake g++ make mingw-w64 wine wine64 wine32:i386 googletest libbenchmark-dev python3 python3-cffi
 }
 
 install_missing

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything (see build.sh) and runs the whole test suite: the native
 # tests under AddressSanitizer and UndefinedBehaviorSanitizer, then the same
-# tests against tavrel64.dll and tavrel32.dll under wine.
+# tests against tavrel64.dll and tavrel32.dll under wine.  Every test case is
+# a CTest entry of its own, so a failure is reported by name.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./build.sh
@@ -13,6 +14,6 @@ status=0
 for dir in build/linux-asan build/win64 build/win32; do
     echo "== tests: $dir"
     cmake --build "$dir" -j "$jobs" --target tavrel_tests
-    (cd "$dir" && ctest --output-on-failure) || status=1
+    (cd "$dir" && ctest --output-on-failure -j "$jobs") || status=1
 done
 exit $status

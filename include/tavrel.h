@@ -1,9 +1,11 @@
 /*
  * tavrel: statistical routines over caller-owned arrays.
  *
- * Every routine is declared from the export table (tavrel_exports.def), the one
- * list of what the library offers.  Boundary types:
- *   - real values are IEEE doubles (GaussL alone uses the x87 80-bit long double);
+ * Every routine is declared from the export table (tavrel_exports.inc), the one
+ * list of what the library offers.  The header compiles as C89 to C17 and as
+ * C++98 to C++20.  Boundary types:
+ *   - real values are IEEE doubles (GaussL alone uses the x87 80-bit extended
+ *     type, spelt tv_extended: see below);
  *   - every count, size, index, flag and status is a 32-bit signed integer,
  *     spelt tv_long: Windows `long` (32 bits in both DLLs), int32_t elsewhere;
  *   - matrices are column-major: element (i, j) of an r x c matrix is at i + j*r.
@@ -17,12 +19,24 @@
 
 #if defined(_WIN32)
 typedef long tv_long;
+#elif defined(TAVREL_CDEF)
+typedef int32_t tv_long;
 #else
 #include <stdint.h>
 typedef int32_t tv_long;
 #endif
 
-#if defined(_WIN32)
+/* TAVREL_CDEF: plain declarations without linkage attributes, for tools that
+ * read C declarations but not compiler extensions (cffi's cdef): preprocess
+ * with -DTAVREL_CDEF and feed them the result. */
+#if defined(TAVREL_CDEF)
+#  define TV_API
+#  if defined(_WIN32) && (defined(_M_IX86) || defined(__i386__))
+#    define TV_STD __stdcall
+#  else
+#    define TV_STD
+#  endif
+#elif defined(_WIN32)
 #  if defined(TAVREL_BUILDING)
 #    define TV_API __declspec(dllexport)
 #  else
@@ -40,10 +54,35 @@ typedef int32_t tv_long;
 
 #ifdef __cplusplus
 #  define TV_EXTERN_C extern "C"
-#  define TV_NOEXCEPT noexcept
+#  if __cplusplus >= 201103L || (defined(_MSVC_LANG) && _MSVC_LANG >= 201103L)
+#    define TV_NOEXCEPT noexcept
+#  else
+#    define TV_NOEXCEPT throw()
+#  endif
 #else
 #  define TV_EXTERN_C extern
 #  define TV_NOEXCEPT
+#endif
+
+/*
+ * tv_extended: one x87 80-bit extended value as GaussL stores it, in the slot
+ * the library's compiler gives a long double (16 bytes in tavrel64, 12 in
+ * tavrel32; the value is the first 10 bytes, little-endian: 64-bit significand
+ * with its explicit integer bit, then sign and 15-bit exponent).  With GCC and
+ * Clang on x86 it is long double itself.  MSVC's long double is an 8-byte
+ * double, so there (or wherever TAVREL_EXTENDED_AS_BYTES is defined) it is a
+ * byte array of the same size and alignment that is passed exactly as the
+ * library passes its long double: on the stack in tavrel32, by reference to a
+ * copy in tavrel64.
+ */
+#if defined(_MSC_VER) || defined(TAVREL_EXTENDED_AS_BYTES)
+#  if defined(_M_X64) || defined(__x86_64__)
+typedef struct tv_extended { unsigned char bytes[16]; } tv_extended;
+#  else
+typedef struct tv_extended { unsigned char bytes[12]; } tv_extended;
+#  endif
+#else
+typedef long double tv_extended;
 #endif
 
 /* Status codes of the routines that report success or failure. */
@@ -78,16 +117,18 @@ typedef void (TV_CDECL *GradientFunction)(double* data, tv_long n, double* x, do
 /* Plain names: C linkage, __stdcall in tavrel32. */
 #define TV_PLAIN(ret, name, params, bytes) TV_EXTERN_C TV_API ret TV_STD name params TV_NOEXCEPT;
 #define TV_DATA(type, name) TV_EXTERN_C TV_API type name;
-#ifdef __cplusplus
-/* Type-encoded names: C++ linkage, so the parameter types are part of the name. */
-#  define TV_ENCODED(ret, name, params, symbol) TV_API ret name params noexcept;
-#  define TV_ENCODED_STD(ret, name, params, symbol, bytes) TV_API ret TV_STD name params noexcept;
+#if defined(__cplusplus) && !defined(_MSC_VER)
+/* Type-encoded names: C++ linkage, so the parameter types are part of the name.
+ * They carry g++'s encoding, which MSVC does not produce, so an MSVC program
+ * sees no declaration and binds them with GetProcAddress by encoded name. */
+#  define TV_ENCODED(ret, name, params, symbol) TV_API ret name params TV_NOEXCEPT;
+#  define TV_ENCODED_STD(ret, name, params, symbol, bytes) TV_API ret TV_STD name params TV_NOEXCEPT;
 #else
 #  define TV_ENCODED(ret, name, params, symbol)
 #  define TV_ENCODED_STD(ret, name, params, symbol, bytes)
 #endif
 
-#include "tavrel_exports.def"
+#include "tavrel_exports.inc"
 
 #undef TV_PLAIN
 #undef TV_DATA

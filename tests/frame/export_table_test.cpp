@@ -43,7 +43,7 @@ template <class R, class... A> struct params_bytes<R(A...)> {
 #define TV_ENCODED_STD(ret, name, params, symbol, bytes) \
     static_assert(params_bytes<ret params>::value == bytes, #name ": alias byte count does not match its parameters");
 #define TV_DATA(type, name)
-#include "tavrel_exports.def"
+#include "tavrel_exports.inc"
 #undef TV_PLAIN
 #undef TV_ENCODED
 #undef TV_ENCODED_STD
@@ -62,7 +62,7 @@ std::vector<Row> table_rows() {
 #define TV_ENCODED(ret, name, params, symbol) rows.push_back({symbol, false, 0, true});
 #define TV_ENCODED_STD(ret, name, params, symbol, bytes) rows.push_back({symbol, true, bytes, true});
 #define TV_DATA(type, name) rows.push_back({#name, false, 0, false});
-#include "tavrel_exports.def"
+#include "tavrel_exports.inc"
 #undef TV_PLAIN
 #undef TV_ENCODED
 #undef TV_ENCODED_STD
