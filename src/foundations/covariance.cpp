@@ -13,9 +13,12 @@
 // Our choices: the matrices need only p doubles of working storage; when even
 // that cannot be obtained they fall back to calling Cov and Pearson for every
 // element, so CovMatrix always reports StatusOk.  Table sizes (n·p, p·p) are
-// 32-bit products, as everywhere in the library.
+// 32-bit products, as everywhere in the library; a table or matrix of more
+// than 2^31 - 1 elements is refused before any value is read (nothing
+// written, CovMatrix returns StatusNoMemory).
 #include "tavrel.h"
 
+#include "foundations/matrix_sizes.hpp"
 #include "foundations/work_buffer.hpp"
 
 #include <cmath>
@@ -57,6 +60,7 @@ double TV_STD Pearson(const double* x, const double* y, tv_long n) noexcept {
 }
 
 void TV_STD MeanVector(const double* X, double* m, tv_long n, tv_long p) noexcept {
+    if (!tv::internal::cells_fit(n, p)) return;
     for (tv_long j = 0; j < p; ++j) {
         const double* col = X + static_cast<tv_long>(j * n);
         double s = 0.0;
@@ -66,6 +70,7 @@ void TV_STD MeanVector(const double* X, double* m, tv_long n, tv_long p) noexcep
 }
 
 tv_long TV_STD CovMatrix(const double* X, double* S, tv_long n, tv_long p) noexcept {
+    if (!tv::internal::cells_fit(n, p) || !tv::internal::cells_fit(p, p)) return StatusNoMemory;
     tv::internal::work_buffer<double> means(p);
     for (tv_long k = 0; k < p; ++k) {
         const double* vk = X + static_cast<tv_long>(k * n);
@@ -86,6 +91,7 @@ tv_long TV_STD CovMatrix(const double* X, double* S, tv_long n, tv_long p) noexc
 }
 
 void TV_STD CorrelationMatrix(const double* X, double* R, tv_long n, tv_long p) noexcept {
+    if (!tv::internal::cells_fit(n, p) || !tv::internal::cells_fit(p, p)) return;
     tv::internal::work_buffer<double> means(p), vars(p);
     const bool cached = means.ok() && vars.ok();
     if (cached) {

@@ -32,6 +32,7 @@ using idx = std::ptrdiff_t;
 }  // namespace
 
 tv_long TV_STD Choleski(const double* a, double* l, tv_long n) noexcept {
+    if (!tv::internal::cells_fit(n, n)) return StatusNoMemory;
     const idx nn = n;
     auto A = [a, nn](idx i, idx j) { return a[i + j * nn]; };
     auto L = [l, nn](idx i, idx j) -> double& { return l[i + j * nn]; };

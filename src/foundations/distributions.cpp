@@ -22,7 +22,9 @@
 //
 // Degenerate arguments (the statistics of degenerate data reach these
 // routines):
-//   - a NaN argument gives NaN; an infinite one gives the limit where it is
+//   - a NaN argument gives NaN (in an inverse, a NaN df or noncentrality gives
+//     NaN before the search; a NaN target ends at the lower end of the
+//     bracket, as the bisection gives); an infinite one gives the limit where it is
 //     clear: Phi(±inf) = 1 or 0, chi-square and gamma at +inf 1 (lower) / 0
 //     (upper); this is also what the incomplete gamma function returns there;
 //   - a shape or df of 0 is the limit as it tends to 0+: the gamma distribution
@@ -58,6 +60,7 @@
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 using tv::internal::bisection_inverse;
 
@@ -88,6 +91,7 @@ double TV_STD TDistribution(double df, double t) noexcept {
 }
 
 double TV_STD InverseTDistribution(double df, double p) noexcept {
+    if (std::isnan(df)) return kNaN;
     return bisection_inverse([df](double t) { return TDistribution(df, t); }, p, 0.0, 10000.0, 1e-6);
 }
 
@@ -95,6 +99,7 @@ double TV_STD InverseTDistribution(double df, double p) noexcept {
 double TV_STD ChiSquareDistribution(double df, double x) noexcept { return 1 - Gamma(0.5 * df, x * 0.5); }
 
 double TV_STD InverseChiSquareDistribution(double df, double p) noexcept {
+    if (std::isnan(df)) return kNaN;
     return bisection_inverse([df](double x) { return ChiSquareDistribution(df, x); }, p, 0.0, 100000.0, 1e-6);
 }
 
@@ -106,6 +111,7 @@ double TV_STD FDistribution(double df1, double df2, double f) noexcept {
 // The tolerance 1e-12 is finer than the spacing of doubles above 2^13: there
 // the search ends when the bracket stops moving (see bisection.hpp).
 double TV_STD InverseFDistribution(double df1, double df2, double p) noexcept {
+    if (std::isnan(df1) || std::isnan(df2)) return kNaN;
     return bisection_inverse([df1, df2](double f) { return FDistribution(df1, df2, f); }, p, 0.0, 10000.0,
                              1e-12);
 }
@@ -122,6 +128,7 @@ double TV_STD InverseChiSquareDistributionNC(double df, double lambda, double p)
 
 // The upper-tail level p in [0, 1] whose approximate quantile is x.
 double TV_STD ChiSquareDistributionNC(double df, double lambda, double x) noexcept {
+    if (std::isnan(df) || std::isnan(lambda)) return kNaN;
     return bisection_inverse([df, lambda](double p) { return InverseChiSquareDistributionNC(df, lambda, p); }, x,
                              0.0, 1.0, 1e-6);
 }

@@ -12,12 +12,15 @@
 // the NIST normal-equation tests record what each data set reaches.
 //
 // Our guards: a size n <= 0 touches nothing and returns StatusOk (Krauth: 1.0);
-// a negative right-hand-side count m counts as 0.
+// a negative right-hand-side count m counts as 0; a matrix of more than
+// 2^31 - 1 elements (n*n, or n*m on the right) touches nothing and returns
+// StatusNoMemory (Krauth: NaN).
 #include "tavrel.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -105,6 +108,7 @@ template <class T>
 tv_long eliminate(T* a, T* b, idx n, idx m, T tol) noexcept {
     if (n <= 0) return StatusOk;
     if (m < 0) m = 0;
+    if (!tv::internal::fits_32bit(n * n) || !tv::internal::fits_32bit(n * m)) return StatusNoMemory;
     auto A = [a, n](idx i, idx j) -> T& { return a[i + j * n]; };
     auto B = [b, n](idx i, idx j) -> T& { return b[i + j * n]; };
 
@@ -210,6 +214,7 @@ tv_long TV_STD InverseMatrix(const double* a, double* ainv, tv_long n) noexcept 
 }
 
 double TV_STD Krauth(double* a, tv_long n, double tol) noexcept {
+    if (!tv::internal::cells_fit(n, n)) return std::numeric_limits<double>::quiet_NaN();
     const idx nn = n;
     auto A = [a, nn](idx i, idx j) -> double& { return a[i + j * nn]; };
     double det = 1.0;

@@ -16,6 +16,9 @@
 // the binomial weights within 1e-10 relative (LogEuler).  Arithmetic is in
 // the order written in each routine, with the library's own exp, log and pow,
 // so the three builds agree bit for bit.
+//
+// NaN in a parameter that is not the search's target (k, nu, the degrees of
+// freedom, the level of a critical value) gives NaN before any search.
 #include "tavrel.h"
 
 #include "foundations/bisection.hpp"
@@ -116,6 +119,7 @@ double TV_STD SMMDistribution(double k, double nu, double x) noexcept {
 }
 
 double TV_STD InverseSMMDistribution(double k, double nu, double p) noexcept {
+    if (std::isnan(k) || std::isnan(nu)) return kNaN;
     return tv::internal::bisection_inverse([&](double x) { return SMMDistribution(k, nu, x); }, p, 1.0, 50.0, 1e-6);
 }
 
@@ -168,6 +172,7 @@ double TV_STD DunnDistribution(double q, tv_long k) noexcept {
 }
 
 double TV_STD CochranGDistribution(double df1, double df2, double c, tv_long k) noexcept {
+    if (std::isnan(df1) || std::isnan(df2)) return kNaN;
     const double kd = as_double(k);
     return tv::internal::bisection_inverse([&](double p) { return InverseFDistribution(df1, df2, p / kd); }, c,
                                            1e-6, 0.999999, 1e-9);
@@ -246,6 +251,7 @@ double TV_STD TietjenMooreDistribution(tv_long n, tv_long k) noexcept {
 }
 
 double TV_STD ThompsonDistribution(tv_long n, double alpha) noexcept {
+    if (std::isnan(alpha)) return kNaN;
     const double nd = as_double(n);
     const double t = InverseTDistribution(nd - 2.0, 1.0 - alpha * 0.5);
     const double t2 = t * t;
@@ -257,6 +263,7 @@ double TV_STD ThompsonDistribution(tv_long n, double alpha) noexcept {
 // level 1 - a/n), the two-sided one at q = n - a/2.  Smaller q (q/n < 0.5)
 // put t at the end of its bracket and the result near (n - 1)/sqrt(n).
 double TV_STD SmirnovGrubbsDistribution(tv_long n, double q) noexcept {
+    if (std::isnan(q)) return kNaN;
     const double nd = as_double(n);
     const double t = InverseTDistribution(nd - 2.0, q / nd);
     const double t2 = t * t;

@@ -23,7 +23,9 @@
 //   - a spread that is NaN (n = 1 in the tests dividing by n - 1, NaN or
 //     infinite data), n below a test's minimum (3 for SkewnessTest, 4 for
 //     KurtosisTest), sd not > 0 in KolmogorovSimpleTest, or a NaN among the
-//     values compared with the empirical steps: statistic NaN, p = NaN.  The
+//     values compared with the empirical steps, or an infinite value in the
+//     fully specified tests (Kolmogorov, KolmogorovSimpleTest, where no spread
+//     turns it into NaN): statistic NaN, p = NaN.  The
 //     max scans of the Kolmogorov statistics and the 0 < F < 1 filter of
 //     Anderson-Darling would otherwise pass over a NaN and report a finite
 //     statistic for a sample they never fully saw.
@@ -54,6 +56,12 @@ void sorted_copy(const double* x, tv_long n, double* f) noexcept {
     for (tv_long i = 0; i < n; ++i) f[i] = x[i];
     tv::internal::sort_workspace ws(n);
     tv::internal::sort_up(f, n, nullptr, ws.ok() ? &ws : nullptr);
+}
+
+bool all_finite(const double* x, tv_long n) noexcept {
+    for (tv_long i = 0; i < n; ++i)
+        if (!std::isfinite(x[i])) return false;
+    return true;
 }
 
 // Sum and sum of squares in index order.
@@ -214,7 +222,7 @@ double TV_STD SmirnovTest(const double* x, tv_long n, double* p) noexcept {
 // The fully specified normal: no estimate and no zero-spread branch, so a
 // constant sample is tested like any other.
 double TV_STD KolmogorovSimpleTest(const double* x, double mean, double sd, tv_long n, double* p) noexcept {
-    if (n <= 0 || !(sd > 0)) return fail(p);
+    if (n <= 0 || !(sd > 0) || !all_finite(x, n)) return fail(p);
     work_buffer<double> f(n);
     if (!f.ok()) return fail(p);
     sorted_copy(x, n, f.data());
@@ -229,7 +237,7 @@ double TV_STD KolmogorovSimpleTest(const double* x, double mean, double sd, tv_l
 // The values are taken as F(i) directly: the caller has applied the
 // hypothesised distribution function.
 double TV_STD Kolmogorov(const double* x, tv_long n, double* p) noexcept {
-    if (n < 0) return fail(p);
+    if (n < 0 || !all_finite(x, n)) return fail(p);
     work_buffer<double> f(n);
     if (!f.ok()) return fail(p);
     sorted_copy(x, n, f.data());

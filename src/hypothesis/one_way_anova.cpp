@@ -6,11 +6,14 @@
 // by group; sizes derived from counts (N, N - k, 3(N + 1), n_j * n_j, ...) are
 // formed in 32-bit arithmetic as the callers' contract states.  Degenerate data
 // give the IEEE result of the formulas (an infinite or NaN statistic); working
-// storage that cannot be obtained gives NaN.
+// storage that cannot be obtained gives NaN.  A negative group size, a total
+// that wraps 32 bits, or (CochraneG) k groups of n values beyond 2^31 - 1 give
+// NaN before any value is read.
 #include "tavrel.h"
 
 #include "foundations/elementary.hpp"
 #include "foundations/int32_arith.hpp"
+#include "foundations/matrix_sizes.hpp"
 #include "foundations/rank_idiom.hpp"
 #include "foundations/work_buffer.hpp"
 #include "hypothesis/grouped_sample.hpp"
@@ -75,7 +78,10 @@ double TV_STD Variance(const double* x, tv_long n) noexcept {
     return (Q - (n * m) * m) / (n - 1);
 }
 
-double TV_STD ANOVA(const double* x, const tv_long* n, tv_long k) noexcept { return anova_f(x, n, k); }
+double TV_STD ANOVA(const double* x, const tv_long* n, tv_long k) noexcept {
+    if (!groups_fit(n, k, total_size(n, k))) return kNaN;
+    return anova_f(x, n, k);
+}
 
 double TV_STD KruskalWallis(const double* x, const tv_long* n, tv_long k, tv_long ties) noexcept {
     const tv_long N = total_size(n, k);
@@ -112,6 +118,7 @@ double MannWhitneyTest(double* x, double* y, tv_long n1, tv_long n2) noexcept {
 
 double TV_STD JonckheereTerpstra(const double* x, const tv_long* n, tv_long k) noexcept {
     const tv_long N = total_size(n, k);
+    if (!groups_fit(n, k, N)) return kNaN;
     double J = 0.0;
     tv_long start_i = 0;
     for (tv_long i = 0; i < k; ++i) {
@@ -134,6 +141,7 @@ double TV_STD JonckheereTerpstra(const double* x, const tv_long* n, tv_long k) n
 
 double TV_STD Bartlett(const double* x, const tv_long* n, tv_long k) noexcept {
     const tv_long N = total_size(n, k);
+    if (!groups_fit(n, k, N)) return kNaN;
     double D = 0.0, L = 0.0, P = 0.0;
     tv_long at = 0;
     for (tv_long j = 0; j < k; ++j) {
@@ -149,6 +157,7 @@ double TV_STD Bartlett(const double* x, const tv_long* n, tv_long k) noexcept {
 }
 
 double TV_STD CochraneG(const double* x, tv_long n, tv_long k) noexcept {
+    if (tv::internal::matrix_cells(n, k) < 0) return kNaN;
     work_buffer<double> s2(k);
     if (!s2.ok()) return kNaN;
     double total = 0.0;

@@ -5,6 +5,8 @@
 // written is the lower-tail t or normal distribution at the statistic, except
 // FTest (upper tail of F).  Degenerate samples (no spread, by the exact or
 // thresholded test each routine names) give the statistic 0 and p = 0.5.
+// The Pagurova critical value and its distribution give NaN for a NaN degree
+// of freedom, weight or level before any search.
 #include "tavrel.h"
 
 #include "foundations/bisection.hpp"
@@ -166,6 +168,7 @@ double TV_STD Transgression(const double* x, tv_long m, const double* y, tv_long
 }
 
 double TV_STD InversePagurovaDistribution(double f1, double f2, double c, double level) noexcept {
+    if (std::isnan(f1) || std::isnan(f2) || std::isnan(c) || std::isnan(level)) return std::nan("");
     const double cc = c - 2 * c * (1 - c) * ((1 - c) / f2 - c / f1);
     const double a = f1 / (f1 + f2);
     const double b = 1 - a;
@@ -181,6 +184,7 @@ double TV_STD InversePagurovaDistribution(double f1, double f2, double c, double
 }
 
 double TV_STD PagurovaDistribution(double f1, double f2, double c, double t) noexcept {
+    if (std::isnan(f1) || std::isnan(f2) || std::isnan(c)) return std::nan("");
     // The two-sided level at which the critical value equals t, halved to the
     // one-sided upper tail.
     const double level = tv::internal::bisection_search(

@@ -15,12 +15,14 @@
 // give the same bits.
 #include "foundations/elementary.hpp"
 #include "foundations/int32_arith.hpp"
+#include "foundations/matrix_sizes.hpp"
 #include "foundations/rank_idiom.hpp"
 #include "foundations/work_buffer.hpp"
 #include "tavrel.h"
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace tv::internal {
 namespace {
@@ -139,6 +141,7 @@ using tv::internal::count_zeros;
 // (x - y)' W (x - y), unchecked, so a negative form gives NaN.
 double TV_STD Mahalanobis(double* x, double* y, const double* W, tv_long p) noexcept {
     if (p <= 0) return 0.0;
+    if (!tv::internal::cells_fit(p, p)) return std::numeric_limits<double>::quiet_NaN();  // W beyond 32 bits: nothing read
     for (tv_long i = 0; i < p; ++i) x[i] -= y[i];
     for (tv_long j = 0; j < p; ++j) {
         const double* row = W + static_cast<long long>(j) * p;

@@ -172,7 +172,8 @@ tv_long TV_STD LinearRegression(const double* y, const double* X, double* b, tv_
 }
 
 tv_long TV_STD DurbinWatsonBetaPars(const double* X, tv_long k, tv_long n, double* mean, double* var) noexcept {
-    if (k < 1) return StatusDegenerate;
+    // No observations: X'X is the zero matrix, which the inverse refuses.
+    if (k < 1 || n < 1) return StatusDegenerate;
     const long long kk = static_cast<long long>(k) * k;
     const long long nk = static_cast<long long>(n > 0 ? n : 0) * k;
     if (!fits_32bit(kk) || !fits_32bit(nk)) return StatusNoMemory;
@@ -205,6 +206,7 @@ tv_long TV_STD DurbinWatsonBetaPars(const double* X, tv_long k, tv_long n, doubl
 }
 
 double TV_STD Trace(const double* A, tv_long n) noexcept {
+    if (!tv::internal::cells_fit(n, n)) return std::numeric_limits<double>::quiet_NaN();
     double s = 0.0;
     for (tv_long i = 0; i < n; ++i) s += A[static_cast<std::ptrdiff_t>(i) * (n + 1)];
     return s;

@@ -1087,8 +1087,14 @@ TEST(Distributions, DegenerateArgumentsReturn) {
             EXPECT_TRUE(v >= 0 && v <= 1) << name << " gave " << v;
         }
     };
-    auto in_bracket = [](const char* name, double v, double lo, double hi) {
-        EXPECT_TRUE(v >= lo && v <= hi) << name << " gave " << v;
+    // An inverse stays in its bracket, except that a NaN parameter other than
+    // the target gives NaN (a NaN target ends at the lower end).
+    auto in_bracket = [](const char* name, double v, double lo, double hi, bool nan_parameter = false) {
+        if (nan_parameter) {
+            EXPECT_TRUE(std::isnan(v)) << name << " gave " << v << " for a NaN parameter";
+        } else {
+            EXPECT_TRUE(v >= lo && v <= hi) << name << " gave " << v;
+        }
     };
     for (const double a : special) {
         SCOPED_TRACE(::testing::Message() << "a " << a);
@@ -1105,15 +1111,15 @@ TEST(Distributions, DegenerateArgumentsReturn) {
             const bool nab = na || std::isnan(b);
             probability("TDistribution", TDistribution(a, b), nab, a > 0);
             probability("ChiSquareDistribution", ChiSquareDistribution(a, b), nab, a >= 0);
-            in_bracket("InverseTDistribution", InverseTDistribution(a, b), 0, 10000);
-            in_bracket("InverseChiSquareDistribution", InverseChiSquareDistribution(a, b), 0, 100000);
+            in_bracket("InverseTDistribution", InverseTDistribution(a, b), 0, 10000, na);
+            in_bracket("InverseChiSquareDistribution", InverseChiSquareDistribution(a, b), 0, 100000, na);
             for (const double c : special) {
                 const bool nabc = nab || std::isnan(c);
                 // Shapes near the smallest normal double overflow the beta prefactor.
                 probability("FDistribution", FDistribution(a, b, c), nabc, a > 1e-300 && b > 1e-300);
-                in_bracket("InverseFDistribution", InverseFDistribution(a, b, c), 0, 10000);
+                in_bracket("InverseFDistribution", InverseFDistribution(a, b, c), 0, 10000, nab);
                 probability("LogNormalDistribution", LogNormalDistribution(a, b, c), nabc, true);
-                in_bracket("ChiSquareDistributionNC", ChiSquareDistributionNC(a, b, c), 0, 1);
+                in_bracket("ChiSquareDistributionNC", ChiSquareDistributionNC(a, b, c), 0, 1, nab);
                 (void)InverseChiSquareDistributionNC(a, b, c);
                 for (const double d : special) {
                     const bool nabcd = nabc || std::isnan(d);

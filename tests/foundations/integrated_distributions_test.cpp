@@ -285,9 +285,26 @@ TEST(IntegratedDistributions, ReturnForNonFiniteArgumentsAndBadCounts) {
     // No mean at all: 0 times an infinite integral (the power -1 of a zero
     // difference of Phi), NaN.
     EXPECT_TRUE(std::isnan(RangeStudentDistribution(3, 0, 10)));
-    // The inverse stays in its bracket.
+    // The inverse stays in its bracket for a NaN target.
     const double at_nan = InverseSMMDistribution(2, 10, kNaN);
     EXPECT_TRUE(at_nan >= 1.0 && at_nan <= 50.0);
+}
+
+// NaN in a parameter that is not a search's target gives NaN, not an end of
+// the bracket; so does a NaN level of a critical value.
+TEST(IntegratedDistributions, NaNParametersOfTheSearchesGiveNaN) {
+    const struct {
+        const char* what;
+        double value;
+    } cases[] = {
+        {"InverseSMMDistribution k", InverseSMMDistribution(kNaN, 10, 0.95)},
+        {"InverseSMMDistribution nu", InverseSMMDistribution(2, kNaN, 0.95)},
+        {"CochranGDistribution df1", CochranGDistribution(kNaN, 10, 0.5, 3)},
+        {"CochranGDistribution df2", CochranGDistribution(2, kNaN, 0.5, 3)},
+        {"ThompsonDistribution", ThompsonDistribution(10, kNaN)},
+        {"SmirnovGrubbsDistribution", SmirnovGrubbsDistribution(10, kNaN)},
+    };
+    for (const auto& c : cases) EXPECT_TRUE(std::isnan(c.value)) << c.what << " gave " << c.value;
 }
 
 // ---- Bonferroni-type probabilities ----
