@@ -193,15 +193,84 @@ double TV_STD BinomialDensity(tv_long k, tv_long n, double p) noexcept {
     return tv::internal::exp(l);
 }
 
-// 1 - sum of P(X = i) for i = 0 .. k-1, in that order.  The terms beyond n are
-// exact zeros that leave the sum unchanged, so the loop stops at n: a huge k
-// costs no more than k = n + 1.
+namespace {
+
+// Sums BinomialDensity(i, n, p) for i = first .. last in that order, from s.
+double add_binomial_densities(double s, std::int64_t first, std::int64_t last, tv_long n, double p) noexcept {
+    for (std::int64_t i = first; i <= last; ++i) s = s + BinomialDensity(static_cast<tv_long>(i), n, p);
+    return s;
+}
+
+// n D(i/n || p), n times the Kullback-Leibler divergence of the proportion
+// i/n from p.  Chernoff's bound P(X = i) <= exp(-n D) holds for every i, and
+// n D is convex in i with its minimum at i = np.
+double binomial_divergence(std::int64_t i, tv_long n, double p) noexcept {
+    const double nd = as_double(n);
+    const double x = static_cast<double>(i) / nd;
+    double d = 0.0;
+    if (i > 0) d += x * tv::internal::log(x / p);
+    if (i < n) d += (1.0 - x) * tv::internal::log((1.0 - x) / (1.0 - p));
+    return nd * d;
+}
+
+// The counts i whose density can be non-zero, for 0 < p < 1: BinomialDensity
+// returns exactly 0 where its logarithm l is below -100, and l (whose
+// rounding error stays below 1e-3 for every 32-bit n) is at most -n D, so
+// every i with n D > 200 gives an exact 0.  The window [lo, hi] holds every
+// i with n D <= 200; false if the search finds no such i (never expected).
+bool binomial_window(tv_long n, double p, std::int64_t* lo, std::int64_t* hi) noexcept {
+    constexpr double kOutside = 200.0;
+    auto inside = [n, p](std::int64_t i) { return binomial_divergence(i, n, p) <= kOutside; };
+    double centre = std::floor(as_double(n) * p);
+    if (centre < 0.0) centre = 0.0;
+    if (centre > as_double(n)) centre = as_double(n);
+    const auto mode = static_cast<std::int64_t>(centre);
+    if (!inside(mode)) return false;
+    std::int64_t a = 0, b = mode;  // the first inside count lies in [a, b]
+    while (a < b) {
+        const std::int64_t m = a + (b - a) / 2;
+        if (inside(m)) b = m;
+        else a = m + 1;
+    }
+    *lo = a;
+    a = mode;
+    b = n;  // the last inside count lies in [a, b]
+    while (a < b) {
+        const std::int64_t m = b - (b - a) / 2;
+        if (inside(m)) a = m;
+        else b = m - 1;
+    }
+    *hi = a;
+    return true;
+}
+
+}  // namespace
+
+// 1 - sum of P(X = i) for i = 0 .. k-1, in that order.  Terms that are exactly
+// +0 leave the sum unchanged, so they are skipped without being evaluated:
+// those beyond n, those outside the binomial window, and for p <= 0 or p >= 1
+// all but the one certain count.  A huge k or n therefore costs at most about
+// 40 sqrt(n p (1 - p)) + 400 densities, with the bits of the full loop.  Where
+// rounding leaves 1 - S below 0 (S a little above 1), the tail is 0.
 double TV_STD BinomialDistribution(tv_long k, tv_long n, double p) noexcept {
-    if (k <= 0) return 1.0;
-    const tv_long last = k - 1 < n ? k - 1 : n;
+    if (k <= 0 || n <= 0) return 1.0;  // n <= 0: every density is 0
+    const std::int64_t last = k - 1 < n ? k - 1 : n;
     double s = 0.0;
-    for (tv_long i = 0; i <= last; ++i) s = s + BinomialDensity(i, n, p);
-    return 1.0 - s;
+    std::int64_t lo = 0, hi = last;
+    if (std::isnan(p)) {
+        hi = 0;  // the first NaN term decides the sum
+    } else if (p <= 0.0) {
+        hi = 0;  // only P(X = 0) = 1
+    } else if (p >= 1.0) {
+        lo = n;  // only P(X = n) = 1
+    } else if (!binomial_window(n, p, &lo, &hi)) {
+        lo = 0;
+        hi = last;
+    }
+    if (hi > last) hi = last;
+    s = add_binomial_densities(s, lo, hi, n, p);
+    const double tail = 1.0 - s;
+    return tail < 0.0 ? 0.0 : tail;
 }
 
 double TV_STD McNemarDistribution(double b, double c) noexcept {

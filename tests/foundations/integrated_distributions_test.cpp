@@ -440,6 +440,54 @@ TEST(Binomial, UpperTailCountsAndTheirSum) {
     EXPECT_TRUE(std::isnan(BinomialDistribution(3, 10, kNaN)));
 }
 
+// The sum skips the terms that are exactly 0 without evaluating them; the
+// result is the literal sum's, bit for bit, except that a sum rounded above 1
+// gives 0 instead of a negative tail.
+TEST(Binomial, SkippingZeroTermsKeepsTheBitsOfTheFullSum) {
+    auto literal = [](tv_long k, tv_long n, double p) {
+        double s = 0.0;
+        for (tv_long i = 0; i <= k - 1 && i <= n; ++i) s = s + BinomialDensity(i, n, p);
+        const double tail = 1.0 - s;
+        return tail < 0.0 ? 0.0 : tail;
+    };
+    const double ps[] = {4.9406564584124654e-324, 1e-300, 1e-12, 1e-4, 0.01, 0.1, 0.3, 0.5,
+                         0.7, 0.9, 0.999, 1 - 1e-12, 0.0, -0.0, 1.0, -1.0, 2.0, kInf, -kInf};
+    for (double p : ps) {
+        for (tv_long n = 1; n <= 70; ++n)
+            for (tv_long k = 0; k <= n + 2; ++k)
+                ASSERT_TRUE(within(BinomialDistribution(k, n, p), literal(k, n, p), exact())) << "k=" << k << " n=" << n << " p=" << p;
+        for (tv_long n : {100, 1000, 12345, 100000}) {
+            // Every k across the window's edges, and counts beyond n.
+            const double centre = n * p;
+            const double spread = 40.0 * std::sqrt(n * 0.25) + 400.0;
+            for (int step = 0; step <= 32; ++step) {
+                const double at = centre - spread + step * (2.0 * spread / 32.0);
+                if (!(at > 0.0 && at < n + 2.0)) continue;
+                const auto k = static_cast<tv_long>(at);
+                ASSERT_TRUE(within(BinomialDistribution(k, n, p), literal(k, n, p), exact())) << "k=" << k << " n=" << n << " p=" << p;
+            }
+            ASSERT_TRUE(within(BinomialDistribution(n + 1, n, p), literal(n + 1, n, p), exact())) << n << " " << p;
+        }
+    }
+}
+
+// Rounding of the sum above 1 would give a negative upper tail; it is 0.  A
+// count and n near 2^31 return at once (the terms away from np are skipped).
+TEST(Binomial, UpperTailStaysInTheUnitInterval) {
+    // R: pbinom(99, 100, 0.5, lower.tail = FALSE) = 7.8886090522101181e-31
+    EXPECT_BITS(BinomialDistribution(100, 100, 0.5), 0.0);
+    const tv_long big = 2147483647;
+    const struct {
+        tv_long k, n;
+        double p;
+    } cases[] = {{big, big, 0.5}, {big, big, 1e-9}, {big, big, 0.999}, {10000000, 10000000, 0.5},
+                 {1073741823, big, 0.5}, {big / 2 + 40000, big, 0.5}, {3, big, 1e-9}};
+    for (const auto& c : cases) {
+        const double v = BinomialDistribution(c.k, c.n, c.p);
+        EXPECT_TRUE(v >= 0.0 && v <= 1.0) << c.k << " " << c.n << " " << c.p << " gave " << v;
+    }
+}
+
 TEST(Binomial, McNemarIsTheHalfBinomialPoint) {
     // R: dbinom(b, b + c, 0.5)
     const struct {
