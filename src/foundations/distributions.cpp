@@ -40,6 +40,11 @@
 //     exactly 0 (the product with an infinite factor would be NaN), so both give
 //     1 at +inf; LambdaDistribution returns 0 where its 31 terms sum to a
 //     negative value (x below about 0.217, where K(x) < 1e-10);
+//   - every probability returned is kept in [0, 1] (unit_interval.hpp): the
+//     truncated Kuiper series above 1 below x = 0.084, the t and F functions
+//     where the incomplete beta leaves the interval (df around 1e13 and up,
+//     or shapes below 1e-250), each clamped where it is returned, so the
+//     inverses search the same values as before;
 //   - A1 returns 1 from x = 7 on, where its 20 terms stop covering the series
 //     and a1 is 1 to within 1e-15.
 //
@@ -53,6 +58,8 @@
 
 #include "foundations/bisection.hpp"
 #include "foundations/elementary.hpp"
+#include "foundations/special_functions.hpp"
+#include "foundations/unit_interval.hpp"
 
 #include <cmath>
 #include <limits>
@@ -63,6 +70,20 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 using tv::internal::bisection_inverse;
+using tv::internal::unit_interval;
+
+// TDistribution and FDistribution before they are kept in [0, 1], from the
+// unclamped incomplete beta; the inverses search these values.
+double t_distribution(double df, double t) noexcept {
+    const double c = df / (t * t + df);
+    const double half = tv::internal::incomplete_beta(0.5 * df, 0.5, c) / 2;
+    if (t >= 0) return 1 - half;
+    return half;
+}
+
+double f_distribution(double df1, double df2, double f) noexcept {
+    return tv::internal::incomplete_beta(0.5 * df2, df1 * 0.5, df2 / (df1 * f + df2));
+}
 
 }  // namespace
 
@@ -83,16 +104,11 @@ double TV_STD InverseNormalDistribution(double p) noexcept {
 }
 
 // P(T <= t) = 1 − I_c(df/2, 1/2)/2 for t >= 0 with c = df/(t² + df), else the half itself.
-double TV_STD TDistribution(double df, double t) noexcept {
-    const double c = df / (t * t + df);
-    const double half = BDistribution(0.5 * df, 0.5, c) / 2;
-    if (t >= 0) return 1 - half;
-    return half;
-}
+double TV_STD TDistribution(double df, double t) noexcept { return unit_interval(t_distribution(df, t)); }
 
 double TV_STD InverseTDistribution(double df, double p) noexcept {
     if (std::isnan(df)) return kNaN;
-    return bisection_inverse([df](double t) { return TDistribution(df, t); }, p, 0.0, 10000.0, 1e-6);
+    return bisection_inverse([df](double t) { return t_distribution(df, t); }, p, 0.0, 10000.0, 1e-6);
 }
 
 // Upper tail: 1 − P(df/2, x/2).
@@ -105,14 +121,14 @@ double TV_STD InverseChiSquareDistribution(double df, double p) noexcept {
 
 // Upper tail: I_w(df2/2, df1/2) with w = df2/(df1·f + df2).
 double TV_STD FDistribution(double df1, double df2, double f) noexcept {
-    return BDistribution(0.5 * df2, df1 * 0.5, df2 / (df1 * f + df2));
+    return unit_interval(f_distribution(df1, df2, f));
 }
 
 // The tolerance 1e-12 is finer than the spacing of doubles above 2^13: there
 // the search ends when the bracket stops moving (see bisection.hpp).
 double TV_STD InverseFDistribution(double df1, double df2, double p) noexcept {
     if (std::isnan(df1) || std::isnan(df2)) return kNaN;
-    return bisection_inverse([df1, df2](double f) { return FDistribution(df1, df2, f); }, p, 0.0, 10000.0,
+    return bisection_inverse([df1, df2](double f) { return f_distribution(df1, df2, f); }, p, 0.0, 10000.0,
                              1e-12);
 }
 
@@ -191,7 +207,9 @@ double TV_STD KuiperDistribution(double x) noexcept {
         if (e == 0) continue;
         S = S + ((a + a) - 1) * e;
     }
-    return 1 - S;
+    // Below x = 0.084 the 15 terms sum to a negative S (1 - S = 15 at 0.01):
+    // kept in [0, 1], so 1 there.
+    return unit_interval(1 - S);
 }
 
 // a1(x) by the series of Anderson and Darling, 20 terms:

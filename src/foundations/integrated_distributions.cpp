@@ -25,6 +25,7 @@
 #include "foundations/elementary.hpp"
 #include "foundations/int32_arith.hpp"
 #include "foundations/simpson.hpp"
+#include "foundations/unit_interval.hpp"
 
 #include <cmath>
 #include <cstdint>
@@ -113,14 +114,25 @@ double TV_STD SMMDensity(double s, double x, double k, double nu, double logc) n
     return tv::internal::exp(((tv::internal::log(s) * (nu - 1.0) + logc) - ((0.5 * nu) * s) * s) + tv::internal::log(p2 - 1.0) * k);
 }
 
-double TV_STD SMMDistribution(double k, double nu, double x) noexcept {
+namespace {
+
+// The Simpson integral as written, which its inverse searches.
+double smm_distribution(double k, double nu, double x) noexcept {
     const double logc = ((0.5 * nu) * tv::internal::log(nu) - LogGamma(nu * 0.5)) - kLn2 * ((nu * 0.5) - 1.0);
     return simpson_panel_rule(kMaximumModulusRule, [&](double s) { return SMMDensity(s, x, k, nu, logc); });
 }
 
+}  // namespace
+
+// Far in the upper tail the rule's rounding puts the integral up to 2e-10
+// above 1: such values are 1.
+double TV_STD SMMDistribution(double k, double nu, double x) noexcept {
+    return tv::internal::unit_interval(smm_distribution(k, nu, x));
+}
+
 double TV_STD InverseSMMDistribution(double k, double nu, double p) noexcept {
     if (std::isnan(k) || std::isnan(nu)) return kNaN;
-    return tv::internal::bisection_inverse([&](double x) { return SMMDistribution(k, nu, x); }, p, 1.0, 50.0, 1e-6);
+    return tv::internal::bisection_inverse([&](double x) { return smm_distribution(k, nu, x); }, p, 1.0, 50.0, 1e-6);
 }
 
 // ---- range of normal values and the studentized range ----
@@ -131,14 +143,28 @@ double TV_STD RangeDensity(double x, double w, tv_long k) noexcept {
     return tv::internal::pow(NormalDistribution(x + w) - NormalDistribution(x), as_double(k) - 1.0) / tv::internal::exp((x * x) / 2.0);
 }
 
-double TV_STD RangeDistribution(double w, tv_long k) noexcept {
+namespace {
+
+// The integral as written; RangeStudentDensity takes its logarithm.
+double range_distribution(double w, tv_long k) noexcept {
     const double integral = simpson_panel_rule(kNormalRangeRule, [&](double x) { return RangeDensity(x, w, k); });
     return as_double(k) * integral / 2.5066282;
 }
 
+}  // namespace
+
+// The constant 2.5066282 for sqrt(2 pi) puts the integral up to 3e-8 above 1
+// (k = 1 everywhere, and large w): such values are 1.  A negative range has
+// probability 0 (the integrand's power of a negative difference would give
+// values of either sign).
+double TV_STD RangeDistribution(double w, tv_long k) noexcept {
+    if (w < 0.0) return 0.0;
+    return tv::internal::unit_interval(range_distribution(w, k));
+}
+
 double TV_STD RangeStudentDensity(double s, double q, tv_long k, tv_long nu) noexcept {
     const double v = as_double(nu);
-    return tv::internal::exp(((v - 1.0) * tv::internal::log(s) + tv::internal::log(RangeDistribution(q * s, k))) - (s * s) * (v * 0.5));
+    return tv::internal::exp(((v - 1.0) * tv::internal::log(s) + tv::internal::log(range_distribution(q * s, k))) - (s * s) * (v * 0.5));
 }
 
 // With one degree of freedom the upper tail beyond the 10% point is the
@@ -269,8 +295,7 @@ double TV_STD BinomialDistribution(tv_long k, tv_long n, double p) noexcept {
     }
     if (hi > last) hi = last;
     s = add_binomial_densities(s, lo, hi, n, p);
-    const double tail = 1.0 - s;
-    return tail < 0.0 ? 0.0 : tail;
+    return tv::internal::unit_interval(1.0 - s);
 }
 
 double TV_STD McNemarDistribution(double b, double c) noexcept {
@@ -301,8 +326,10 @@ double TV_STD InverseSerialDistribution(tv_long n1, tv_long n2, tv_long r) noexc
         s = s + term;
     }
     // n1 + n2 in 32-bit arithmetic, wrapping as the count product rule says.
+    // The ratio of rounded logarithmic weights can pass 1 by a few ulps (n1 = 1):
+    // kept in [0, 1].
     const tv_long total = tv::internal::add32(n1, n2);
-    return s / Combination(total, n1);
+    return tv::internal::unit_interval(s / Combination(total, n1));
 }
 
 // ---- critical values for outliers and the Abbe probability ----

@@ -43,6 +43,8 @@
 #include "tavrel.h"
 
 #include "foundations/elementary.hpp"
+#include "foundations/special_functions.hpp"
+#include "foundations/unit_interval.hpp"
 
 #include <cmath>
 #include <cstdint>
@@ -198,7 +200,7 @@ double TV_STD GammaIncomplete(double a, double x) noexcept { return gamma_incomp
 
 double TV_STD GammaIncomlete(double a, double x) noexcept { return gamma_incomplete_coarse(a, x); }
 
-double TV_STD BDistribution(double a, double b, double x) noexcept {
+double tv::internal::incomplete_beta(double a, double b, double x) noexcept {
     // Infinite shapes: the limits (the formula would give NaN); x <= 0 still
     // gives 0 and x >= 1 gives 1.
     if (!std::isnan(x) && (a == kInf || b == kInf)) {
@@ -252,6 +254,13 @@ double TV_STD BDistribution(double a, double b, double x) noexcept {
         }
     }
     return complement ? 1.0 - e : e;
+}
+
+// Tiny shapes (a below about 1e-250) put the result 1e-11 above 1, huge ones
+// (1e13 and up, where the Stirling prefactor takes over) anywhere: those
+// values are kept in [0, 1].
+double TV_STD BDistribution(double a, double b, double x) noexcept {
+    return tv::internal::unit_interval(tv::internal::incomplete_beta(a, b, x));
 }
 
 double TV_STD LogGamma(double x) noexcept {

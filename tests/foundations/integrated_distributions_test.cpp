@@ -471,6 +471,27 @@ TEST(Binomial, SkippingZeroTermsKeepsTheBitsOfTheFullSum) {
     }
 }
 
+// Values that the written formulas put outside [0, 1] (found by sweeping grids
+// of arguments) are kept in it; values inside keep their bits.
+TEST(IntegratedDistributions, ProbabilitiesStayInTheUnitInterval) {
+    const struct {
+        const char* what;
+        double value, expected;
+    } cases[] = {
+        // The integral as written: 1.0000000001712637.
+        {"SMMDistribution(1, 30, 10)", SMMDistribution(1, 30, 10), 1.0},
+        // k = 1 integrates the normal density with 2.5066282 for sqrt(2 pi): 1.0000000297.
+        {"RangeDistribution(2, 1)", RangeDistribution(2, 1), 1.0},
+        // A negative range: the formula gives -1.00000003 for k = 2 and +1.00000003 for k = 3.
+        {"RangeDistribution(-1e300, 2)", RangeDistribution(-1e300, 2), 0.0},
+        {"RangeDistribution(-0.5, 3)", RangeDistribution(-0.5, 3), 0.0},
+        // n1 = 1: the ratio of rounded weights is 1.0000000000000002.
+        {"InverseSerialDistribution(1, 2, 3)", InverseSerialDistribution(1, 2, 3), 1.0},
+        {"InverseSerialDistribution(1, 10, 5)", InverseSerialDistribution(1, 10, 5), 1.0},
+    };
+    for (const auto& c : cases) EXPECT_TRUE(within(c.value, c.expected, exact())) << c.what << " gave " << c.value;
+}
+
 // Rounding of the sum above 1 would give a negative upper tail; it is 0.  A
 // count and n near 2^31 return at once (the terms away from np are skipped).
 TEST(Binomial, UpperTailStaysInTheUnitInterval) {
