@@ -24,6 +24,7 @@
 #include "foundations/bisection.hpp"
 #include "foundations/elementary.hpp"
 #include "foundations/int32_arith.hpp"
+#include "foundations/log_factorial_table.hpp"
 #include "foundations/simpson.hpp"
 #include "foundations/unit_interval.hpp"
 
@@ -63,10 +64,17 @@ constexpr double kRangeTailCoefficient[19] = {
 
 // B(a, b): the binomial coefficient of the runs count, zero outside 0 <= b <= a.
 // a and b arrive as 64-bit values so that n - 1 and h - 1 cannot overflow.
-double runs_binomial(std::int64_t a, std::int64_t b) {
+// With a table of ln(i!) up to a it is Combination's own expression over the
+// same sums, so the same bits in O(1) instead of O(a).
+double runs_binomial(std::int64_t a, std::int64_t b, const tv::internal::log_factorial_table& lf) {
     if (b < 0 || b > a) return 0.0;
+    if (lf.ok() && a <= lf.top()) return tv::internal::exp((lf[a] - lf[b]) - lf[a - b]);
     return Combination(static_cast<tv_long>(a), static_cast<tv_long>(b));
 }
+
+// The largest table of ln(i!) that the runs distribution builds (128 MB):
+// beyond it each coefficient is summed afresh.
+constexpr std::int64_t kRunsTableTop = std::int64_t{1} << 24;
 
 // 5% critical values of the Tietjen-Moore statistic for n <= 19, by k.
 struct TietjenMooreRow {
@@ -298,8 +306,18 @@ double TV_STD BinomialDistribution(tv_long k, tv_long n, double p) noexcept {
     return tv::internal::unit_interval(1.0 - s);
 }
 
+// Below 2^53 the three factorial sums are taken from one running sum, with
+// the bits of three LogFactorialD calls at the cost of the largest.
 double TV_STD McNemarDistribution(double b, double c) noexcept {
-    return tv::internal::exp((((b + c) * (-0.6931471805599453) - LogFactorialD(b)) + LogFactorialD(b + c)) - LogFactorialD(c));
+    constexpr double kTwo53 = 9007199254740992.0;
+    const double at[3] = {b, b + c, c};
+    double lf[3];
+    if (at[0] >= kTwo53 || at[1] >= kTwo53 || at[2] >= kTwo53) {
+        for (int j = 0; j < 3; ++j) lf[j] = LogFactorialD(at[j]);
+    } else {
+        tv::internal::log_factorials_in_one_pass(at, 3, lf);
+    }
+    return tv::internal::exp((((b + c) * (-0.6931471805599453) - lf[0]) + lf[1]) - lf[2]);
 }
 
 // ---- number of runs ----
@@ -313,15 +331,17 @@ double TV_STD InverseSerialDistribution(tv_long n1, tv_long n2, tv_long r) noexc
     const std::int64_t a2 = static_cast<std::int64_t>(n2) - 1;
     const std::int64_t most_runs = 2 * static_cast<std::int64_t>(n1 < n2 ? n1 : n2) + 1;
     const std::int64_t last = r < most_runs ? r : most_runs;
+    const std::int64_t top = a1 > a2 ? a1 : a2;
+    const tv::internal::log_factorial_table lf(last >= 2 && top <= kRunsTableTop ? top : -1);
     double s = 0.0;
     for (std::int64_t i = 2; i <= last; ++i) {
         double term;
         if (Parity(static_cast<tv_long>(i)) == 1) {
             const std::int64_t h = i / 2;
-            term = (2.0 * runs_binomial(a1, h - 1)) * runs_binomial(a2, h - 1);
+            term = (2.0 * runs_binomial(a1, h - 1, lf)) * runs_binomial(a2, h - 1, lf);
         } else {
             const std::int64_t h = (i - 1) / 2;
-            term = runs_binomial(a1, h - 1) * runs_binomial(a2, h) + runs_binomial(a1, h) * runs_binomial(a2, h - 1);
+            term = runs_binomial(a1, h - 1, lf) * runs_binomial(a2, h, lf) + runs_binomial(a1, h, lf) * runs_binomial(a2, h - 1, lf);
         }
         s = s + term;
     }

@@ -7,8 +7,10 @@
 // values as the defining recursion in linear time (quadratic for Bernoulli).
 // Integer products inside the recurrences are formed in 32-bit wrap-around
 // arithmetic, then converted to double.  ln(n!) is summed afresh on each call,
-// ln(1) + ln(2) + ... + ln(n) in that order, and the binomial coefficient is
-// exp of a difference of such sums, so it carries their rounding.
+// ln(1) + ln(2) + ... + ln(n) in that order (n logarithms: seconds at
+// n = 2^31 - 1, and no cheaper form gives the same bits), and the binomial
+// coefficient is exp of a difference of such sums, so it carries their
+// rounding; its three sums come from one running sum.
 //
 // Our choices: a negative degree gives NaN in Laguerre, Hermite, Legendre and
 // ChebyshevHermite (the recurrence never reaches its starting values).  Once a
@@ -23,6 +25,7 @@
 
 #include "foundations/elementary.hpp"
 #include "foundations/int32_arith.hpp"
+#include "foundations/log_factorial_table.hpp"
 #include "foundations/work_buffer.hpp"
 
 #include <cmath>
@@ -73,9 +76,14 @@ double combination_from_logs(double lf_n, double lf_k, double lf_n_minus_k) noex
 
 double TV_STD LogFactorial(tv_long n) noexcept { return log_factorial(n); }
 
+// The three sums are the values one running sum passes (log_factorial_table.hpp):
+// max(n, k, n - k) logarithms instead of n + k + (n - k), with the same bits.
 double Combination(tv_long n, tv_long k) noexcept {
     const tv_long n_minus_k = sub32(n, k);
-    return combination_from_logs(log_factorial(n), log_factorial(k), log_factorial(n_minus_k));
+    const double at[3] = {static_cast<double>(n), static_cast<double>(k), static_cast<double>(n_minus_k)};
+    double lf[3];
+    tv::internal::log_factorials_in_one_pass(at, 3, lf);
+    return combination_from_logs(lf[0], lf[1], lf[2]);
 }
 
 double TV_STD Bernoulli(tv_long n, double x) noexcept {

@@ -230,7 +230,16 @@ double gail_mantel(const double* t, tv_long r, tv_long c) noexcept {
     double w = 0.0, n = 0.0, s2 = 0.0;
     for (tv_long i = 0; i < na; ++i) {
         const double ai = a[static_cast<std::size_t>(i)];
-        w = w + (LogFactorialD(k + ai - 1.0) - lf_k1 - LogFactorialD(ai));
+        // ln((k + a_i - 1)!) and ln(a_i!) from one running sum below 2^53.
+        const double at[2] = {k + ai - 1.0, ai};
+        double lf[2];
+        if (at[0] >= 9007199254740992.0 || at[1] >= 9007199254740992.0) {
+            lf[0] = LogFactorialD(at[0]);
+            lf[1] = LogFactorialD(at[1]);
+        } else {
+            log_factorials_in_one_pass(at, 2, lf);
+        }
+        w = w + (lf[0] - lf_k1 - lf[1]);
         n = n + ai;
         s2 = s2 + (k + ai) * ai;
     }

@@ -6,6 +6,7 @@
 
 #include "foundations/simpson.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -547,6 +548,43 @@ TEST(Runs, DistributionOfTheNumberOfRuns) {
     for (tv_long r : {1, 0, -5}) EXPECT_BITS(InverseSerialDistribution(3, 3, r), 0.0);
     EXPECT_BITS(InverseSerialDistribution(0, 3, 4), 0.0);
     EXPECT_BITS(InverseSerialDistribution(-2, 3, 4), 0.0);
+}
+
+// The factorial sums are taken from one running sum (McNemar) or a table of
+// them (the runs coefficients): the bits of the written calls, each
+// LogFactorialD or Combination summed afresh.
+TEST(Runs, SharedFactorialSumsKeepTheBitsOfTheWrittenCalls) {
+    auto runs_literal = [](tv_long n1, tv_long n2, tv_long r) {
+        auto B = [](long long a, long long b) {
+            return (b < 0 || b > a) ? 0.0 : Combination(static_cast<tv_long>(a), static_cast<tv_long>(b));
+        };
+        const long long a1 = n1 - 1LL, a2 = n2 - 1LL, most = 2LL * std::min(n1, n2) + 1;
+        double s = 0.0;
+        for (long long i = 2; i <= std::min<long long>(r, most); ++i) {
+            if (i % 2 == 0) {
+                const long long h = i / 2;
+                s = s + (2.0 * B(a1, h - 1)) * B(a2, h - 1);
+            } else {
+                const long long h = (i - 1) / 2;
+                s = s + (B(a1, h - 1) * B(a2, h) + B(a1, h) * B(a2, h - 1));
+            }
+        }
+        const double v = s / Combination(n1 + n2, n1);
+        return v > 1.0 ? 1.0 : v;
+    };
+    for (tv_long n1 = 0; n1 <= 40; n1 += 3)
+        for (tv_long n2 = 1; n2 <= 60; n2 += 7)
+            for (tv_long r = 0; r <= 2 * std::min(n1, n2) + 3; ++r)
+                ASSERT_TRUE(within(InverseSerialDistribution(n1, n2, r), runs_literal(n1, n2, r), exact()))
+                    << n1 << " " << n2 << " " << r;
+    EXPECT_TRUE(within(InverseSerialDistribution(300, 500, 401), runs_literal(300, 500, 401), exact()));
+    auto mcnemar_literal = [](double b, double c) {
+        return tv::internal::exp((((b + c) * (-0.6931471805599453) - LogFactorialD(b)) + LogFactorialD(b + c)) -
+                                 LogFactorialD(c));
+    };
+    for (double b : {-2.0, 0.0, 0.5, 1.0, 3.7, 12.0, 250.0, 3000.0, 1e16})
+        for (double c : {-0.5, 0.0, 1.0, 2.2, 17.0, 999.0, 2e16})
+            EXPECT_TRUE(within(McNemarDistribution(b, c), mcnemar_literal(b, c), exact())) << b << " " << c;
 }
 
 TEST(Runs, CountsBeyondTheMostRunsAddNothing) {
