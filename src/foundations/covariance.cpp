@@ -18,6 +18,7 @@
 // written, CovMatrix returns StatusNoMemory).
 #include "tavrel.h"
 
+#include "foundations/fp_environment.hpp"
 #include "foundations/matrix_sizes.hpp"
 #include "foundations/work_buffer.hpp"
 
@@ -48,18 +49,21 @@ double correlation_from(double cov_xy, double var_x, double var_y) noexcept {
 }  // namespace
 
 double TV_STD Cov(const double* x, const double* y, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment;
     const double xbar = sample_mean(x, n);
     const double ybar = sample_mean(y, n);
     return centred_cross_products(x, xbar, y, ybar, n);
 }
 
 double TV_STD Pearson(const double* x, const double* y, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment;
     const double v = Cov(y, y, n) * Cov(x, x, n);
     if (v == 0.0) return 0.0;
     return Cov(x, y, n) / std::sqrt(v);
 }
 
 void TV_STD MeanVector(const double* X, double* m, tv_long n, tv_long p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment;
     if (!tv::internal::cells_fit(n, p)) return;
     for (tv_long j = 0; j < p; ++j) {
         const double* col = X + static_cast<tv_long>(j * n);
@@ -70,6 +74,7 @@ void TV_STD MeanVector(const double* X, double* m, tv_long n, tv_long p) noexcep
 }
 
 tv_long TV_STD CovMatrix(const double* X, double* S, tv_long n, tv_long p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment;
     if (!tv::internal::cells_fit(n, p) || !tv::internal::cells_fit(p, p)) return StatusNoMemory;
     tv::internal::work_buffer<double> means(p);
     for (tv_long k = 0; k < p; ++k) {
@@ -91,6 +96,7 @@ tv_long TV_STD CovMatrix(const double* X, double* S, tv_long n, tv_long p) noexc
 }
 
 void TV_STD CorrelationMatrix(const double* X, double* R, tv_long n, tv_long p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment;
     if (!tv::internal::cells_fit(n, p) || !tv::internal::cells_fit(p, p)) return;
     tv::internal::work_buffer<double> means(p), vars(p);
     const bool cached = means.ok() && vars.ok();

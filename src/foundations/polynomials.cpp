@@ -24,6 +24,7 @@
 #include "tavrel.h"
 
 #include "foundations/elementary.hpp"
+#include "foundations/fp_environment.hpp"
 #include "foundations/int32_arith.hpp"
 #include "foundations/log_factorial_table.hpp"
 #include "foundations/work_buffer.hpp"
@@ -74,11 +75,15 @@ double combination_from_logs(double lf_n, double lf_k, double lf_n_minus_k) noex
 
 }  // namespace
 
-double TV_STD LogFactorial(tv_long n) noexcept { return log_factorial(n); }
+double TV_STD LogFactorial(tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment;
+    return log_factorial(n);
+}
 
 // The three sums are the values one running sum passes (log_factorial_table.hpp):
 // max(n, k, n - k) logarithms instead of n + k + (n - k), with the same bits.
 double Combination(tv_long n, tv_long k) noexcept {
+    const tv::internal::fp_environment_guard fp_environment;
     const tv_long n_minus_k = sub32(n, k);
     const double at[3] = {static_cast<double>(n), static_cast<double>(k), static_cast<double>(n_minus_k)};
     double lf[3];
@@ -87,6 +92,7 @@ double Combination(tv_long n, tv_long k) noexcept {
 }
 
 double TV_STD Bernoulli(tv_long n, double x) noexcept {
+    const tv::internal::fp_environment_guard fp_environment;
     if (n == 0) return 1.0;
     // n < 0: the sum is empty, x^n - 0/(n + 1).
     if (n < 0) return el::pow(x, static_cast<double>(n)) - 0.0 / (static_cast<double>(n) + 1.0);
@@ -111,6 +117,7 @@ double TV_STD Bernoulli(tv_long n, double x) noexcept {
 }
 
 double TV_STD Laguerre(tv_long alpha, tv_long n, double x) noexcept {
+    const tv::internal::fp_environment_guard fp_environment;
     const double x_minus_alpha = x - static_cast<double>(alpha);
     return ascend(n, x - static_cast<double>(add32(alpha, 1)), [=](std::int64_t k, double prev, double cur) {
         // l_k = (((x - alpha) - 2(k - 1)) - 1)·l_{k-1} - l_{k-2}·((k - 1)(alpha + k - 1))
@@ -121,12 +128,14 @@ double TV_STD Laguerre(tv_long alpha, tv_long n, double x) noexcept {
 }
 
 double TV_STD Hermite(tv_long n, double x) noexcept {
+    const tv::internal::fp_environment_guard fp_environment;
     return ascend(n, x + x, [=](std::int64_t k, double prev, double cur) {
         return (x + x) * cur - prev * static_cast<double>(mul32(2, static_cast<tv_long>(k - 1)));
     });
 }
 
 double TV_STD Legendre(tv_long n, double x) noexcept {
+    const tv::internal::fp_environment_guard fp_environment;
     return ascend(n, x, [=](std::int64_t k, double prev, double cur) {
         const double factor = static_cast<double>(sub32(mul32(2, static_cast<tv_long>(k)), 1)) * x;  // (2k - 1)·x first
         return (factor * cur - prev * static_cast<double>(k - 1)) / static_cast<double>(k);
@@ -134,6 +143,7 @@ double TV_STD Legendre(tv_long n, double x) noexcept {
 }
 
 double TV_STD ChebyshevHermite(tv_long n, double x) noexcept {
+    const tv::internal::fp_environment_guard fp_environment;
     return ascend(n, -x, [=](std::int64_t k, double prev, double cur) {
         return (-x) * cur - prev * static_cast<double>(k - 1);
     });

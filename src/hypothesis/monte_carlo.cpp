@@ -37,6 +37,7 @@
 #include "tavrel.h"
 
 #include "foundations/elementary.hpp"
+#include "foundations/fp_environment.hpp"
 #include "foundations/int32_arith.hpp"
 #include "foundations/log_factorial_table.hpp"
 #include "foundations/matrix_sizes.hpp"
@@ -257,6 +258,7 @@ double gail_mantel(const double* t, tv_long r, tv_long c) noexcept {
 }  // namespace tv::internal
 
 double TV_STD r8_uniform_01(tv_long* s) noexcept {
+    const tv::internal::fp_environment_guard fp_environment;
     if (s == nullptr) return std::numeric_limits<double>::quiet_NaN();
     std::int32_t state = static_cast<std::int32_t>(*s);
     const double u = tv::internal::uniform_01(state);
@@ -265,9 +267,11 @@ double TV_STD r8_uniform_01(tv_long* s) noexcept {
 }
 
 double TV_STD FreemanHaltonMC(const double* T, tv_long r, tv_long c, double reps) noexcept {
+    const tv::internal::fp_environment_guard fp_environment;
     return tv::internal::freeman_halton_mc(T, r, c, reps);
 }
 
 double TV_STD GailMantel(const double* T, tv_long r, tv_long c) noexcept {
+    const tv::internal::fp_environment_guard fp_environment;
     return tv::internal::gail_mantel(T, r, c);
 }

@@ -12,6 +12,7 @@
 #include "tavrel.h"
 
 #include "foundations/elementary.hpp"
+#include "foundations/fp_environment.hpp"
 #include "foundations/int32_arith.hpp"
 #include "foundations/matrix_sizes.hpp"
 #include "foundations/rank_idiom.hpp"
@@ -69,6 +70,7 @@ double anova_of_deviations(const double* x, const tv_long* n, tv_long k, Centre 
 }  // namespace
 
 double TV_STD Variance(const double* x, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment;
     double S = 0.0, Q = 0.0;
     for (tv_long i = 0; i < n; ++i) {
         S += x[i];
@@ -79,11 +81,13 @@ double TV_STD Variance(const double* x, tv_long n) noexcept {
 }
 
 double TV_STD ANOVA(const double* x, const tv_long* n, tv_long k) noexcept {
+    const tv::internal::fp_environment_guard fp_environment;
     if (!groups_fit(n, k, total_size(n, k))) return kNaN;
     return anova_f(x, n, k);
 }
 
 double TV_STD KruskalWallis(const double* x, const tv_long* n, tv_long k, tv_long ties) noexcept {
+    const tv::internal::fp_environment_guard fp_environment;
     const tv_long N = total_size(n, k);
     if (!groups_fit(n, k, N)) return kNaN;
     tv::internal::pooled_ranks pooled(N);
@@ -103,6 +107,7 @@ double TV_STD KruskalWallis(const double* x, const tv_long* n, tv_long k, tv_lon
 }
 
 double MannWhitneyTest(double* x, double* y, tv_long n1, tv_long n2) noexcept {
+    const tv::internal::fp_environment_guard fp_environment;
     tv::internal::pooled_ranks pooled(static_cast<long long>(n1) + n2);
     if (!pooled.ok()) return kNaN;
     pooled.add(x, n1);
@@ -117,6 +122,7 @@ double MannWhitneyTest(double* x, double* y, tv_long n1, tv_long n2) noexcept {
 }
 
 double TV_STD JonckheereTerpstra(const double* x, const tv_long* n, tv_long k) noexcept {
+    const tv::internal::fp_environment_guard fp_environment;
     const tv_long N = total_size(n, k);
     if (!groups_fit(n, k, N)) return kNaN;
     double J = 0.0;
@@ -140,6 +146,7 @@ double TV_STD JonckheereTerpstra(const double* x, const tv_long* n, tv_long k) n
 }
 
 double TV_STD Bartlett(const double* x, const tv_long* n, tv_long k) noexcept {
+    const tv::internal::fp_environment_guard fp_environment;
     const tv_long N = total_size(n, k);
     if (!groups_fit(n, k, N)) return kNaN;
     double D = 0.0, L = 0.0, P = 0.0;
@@ -157,6 +164,7 @@ double TV_STD Bartlett(const double* x, const tv_long* n, tv_long k) noexcept {
 }
 
 double TV_STD CochraneG(const double* x, tv_long n, tv_long k) noexcept {
+    const tv::internal::fp_environment_guard fp_environment;
     if (tv::internal::matrix_cells(n, k) < 0) return kNaN;
     work_buffer<double> s2(k);
     if (!s2.ok()) return kNaN;
@@ -169,10 +177,12 @@ double TV_STD CochraneG(const double* x, tv_long n, tv_long k) noexcept {
 }
 
 double TV_STD Levene(const double* x, const tv_long* n, tv_long k) noexcept {
+    const tv::internal::fp_environment_guard fp_environment;
     return anova_of_deviations(x, n, k, [](const double* g, tv_long m) { return VectorSum(g, m) / m; });
 }
 
 double TV_STD Brown(const double* x, const tv_long* n, tv_long k) noexcept {
+    const tv::internal::fp_environment_guard fp_environment;
     return anova_of_deviations(x, n, k, [](const double* g, tv_long m) {
         double med = kNaN, lo = kNaN, hi = kNaN;
         Median(g, m, 0.95, &med, &lo, &hi);

@@ -10,6 +10,7 @@
 #include "tavrel.h"
 
 #include "foundations/bisection.hpp"
+#include "foundations/fp_environment.hpp"
 #include "foundations/int32_arith.hpp"
 
 #include <cmath>
@@ -45,6 +46,7 @@ shares unequal_variance_t(const moments& x, tv_long m, const moments& y, tv_long
 }  // namespace
 
 double TV_STD CochranCoxTest(const double* x, tv_long m, const double* y, tv_long n, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment;
     const moments mx = one_pass(x, m), my = one_pass(y, n);
     const shares s = unequal_variance_t(mx, m, my, n);
     if (s.a + s.c == 0) {
@@ -57,6 +59,7 @@ double TV_STD CochranCoxTest(const double* x, tv_long m, const double* y, tv_lon
 }
 
 double TV_STD WelchTest(const double* x, tv_long m, const double* y, tv_long n, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment;
     const moments mx = one_pass(x, m), my = one_pass(y, n);
     const shares s = unequal_variance_t(mx, m, my, n);
     if (s.a < 1e-6 && s.c < 1e-6) {
@@ -69,6 +72,7 @@ double TV_STD WelchTest(const double* x, tv_long m, const double* y, tv_long n, 
 }
 
 double TV_STD StudentUnpairedTest(const double* x, tv_long m, const double* y, tv_long n, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment;
     const moments mx = one_pass(x, m), my = one_pass(y, n);
     const double sp2 = ((m - 1) * mx.var + (n - 1) * my.var) / (m + n - 2);
     if (sp2 == 0) {
@@ -81,6 +85,7 @@ double TV_STD StudentUnpairedTest(const double* x, tv_long m, const double* y, t
 }
 
 double TV_STD CramerTest(const double* x, tv_long m, const double* y, tv_long n, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment;
     const moments mx = one_pass(x, m), my = one_pass(y, n);
     const double D = m * my.var + n * mx.var;
     if (D == 0) {
@@ -93,6 +98,7 @@ double TV_STD CramerTest(const double* x, tv_long m, const double* y, tv_long n,
 }
 
 double TV_STD StudentPairedTest(const double* x, tv_long n, const double* y, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment;
     double S = 0.0, Q = 0.0;
     for (tv_long i = 0; i < n; ++i) {
         const double d = x[i] - y[i];
@@ -110,6 +116,7 @@ double TV_STD StudentPairedTest(const double* x, tv_long n, const double* y, dou
 }
 
 double TV_STD FTest(const double* x, tv_long m, const double* y, tv_long n, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment;
     const double s1 = one_pass(x, m).var, s2 = one_pass(y, n).var;
     if (s1 == 0 || s2 == 0 || s1 == s2) {
         *p = 0.5;
@@ -121,6 +128,7 @@ double TV_STD FTest(const double* x, tv_long m, const double* y, tv_long n, doub
 }
 
 double TV_STD StudentTest(const double* x, tv_long n, const double* mu0, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment;
     const moments mx = one_pass(x, n);
     if (mx.var == 0) {
         *p = 0.5;
@@ -132,6 +140,7 @@ double TV_STD StudentTest(const double* x, tv_long n, const double* mu0, double*
 }
 
 double TV_STD ChenTest(const double* x, tv_long n, const double* mu0, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment;
     const moments mx = one_pass(x, n);
     const double s2 = mx.var;
     if (s2 == 0) {
@@ -152,6 +161,7 @@ double TV_STD ChenTest(const double* x, tv_long n, const double* mu0, double* p)
 }
 
 double TV_STD Transgression(const double* x, tv_long m, const double* y, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment;
     const moments mx = one_pass(x, m);
     if (mx.var == 0) return 0.0;
     const moments my = one_pass(y, n);
@@ -168,6 +178,7 @@ double TV_STD Transgression(const double* x, tv_long m, const double* y, tv_long
 }
 
 double TV_STD InversePagurovaDistribution(double f1, double f2, double c, double level) noexcept {
+    const tv::internal::fp_environment_guard fp_environment;
     if (std::isnan(f1) || std::isnan(f2) || std::isnan(c) || std::isnan(level)) return std::nan("");
     const double cc = c - 2 * c * (1 - c) * ((1 - c) / f2 - c / f1);
     const double a = f1 / (f1 + f2);
@@ -184,6 +195,7 @@ double TV_STD InversePagurovaDistribution(double f1, double f2, double c, double
 }
 
 double TV_STD PagurovaDistribution(double f1, double f2, double c, double t) noexcept {
+    const tv::internal::fp_environment_guard fp_environment;
     if (std::isnan(f1) || std::isnan(f2) || std::isnan(c)) return std::nan("");
     // The two-sided level at which the critical value equals t, halved to the
     // one-sided upper tail.
@@ -193,6 +205,7 @@ double TV_STD PagurovaDistribution(double f1, double f2, double c, double t) noe
 }
 
 double TV_STD PagurovaTest(const double* x, tv_long m, const double* y, tv_long n, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment;
     const double mean1 = Mean(x, m), mean2 = Mean(y, n);
     const double s1 = Variance(x, m), s2 = Variance(y, n);
     if (s1 < 1e-6 && s2 < 1e-6) {

@@ -1,0 +1,136 @@
+// The floating-point environment of one exported call.
+//
+// Hosts do not all run with the C defaults: Delphi programs unmask the
+// invalid, divide-by-zero and overflow exceptions (x87 control word $1332,
+// MXCSR $1900), and a host may leave another rounding mode set.  The written
+// algorithms produce infinities and NaN inside their domain, and the results
+// agree bit for bit across the builds only under round-to-nearest.  So every
+// exported routine that computes in floating point opens with
+//
+//     const tv::internal::fp_environment_guard fp_environment;
+//
+// which, for the duration of the call, masks every exception and selects
+// round-to-nearest in MXCSR (also clearing flush-to-zero and
+// denormals-are-zero) and, where x87 registers are used, in the x87 control
+// word (whose precision control is left alone: the long double code sets its
+// own, x87_precision.hpp), and on the way out restores the caller's control
+// words and exception flags exactly, so the flags raised inside are not seen
+// by the caller.  The x87 unit is used by every call in tavrel32 (doubles are
+// returned in ST(0)) and, on x86-64, only by the long double code, which
+// keeps the x87 environment through x87_extended_precision.
+//
+// Cost: reading MXCSR waits for the floating-point work in flight, so a
+// guarded call costs about 8 ns on x86-64 in the default environment (16 ns
+// in tavrel32, which also reads the x87 words); a host with other control
+// words pays for the writes as well (about 150 ns, see the benchmark beside
+// NormalDistribution).  MXCSR is written on the way out only when the call
+// raised a flag the caller had not; the x87 environment is reloaded only when
+// a flag of the x87 status word changed inside the call.
+//
+// The compiler does not see MXCSR as an operand, so the switch is ordered with
+// the routine's work through memory clobbers; the tests run every export under
+// the hostile environment and compare its bits with the default one.
+#ifndef TAVREL_FP_ENVIRONMENT_HPP
+#define TAVREL_FP_ENVIRONMENT_HPP
+
+#include <cstdint>
+
+namespace tv::internal {
+
+#if defined(__i386__) || defined(__x86_64__)
+// The x87 part of the environment: its control word with every exception
+// masked and round-to-nearest (precision control as the caller left it), and
+// on the way out the caller's control word and exception flags, exactly.
+class x87_environment_guard {
+public:
+    x87_environment_guard() noexcept {
+        __asm__ __volatile__("fnstcw %0" : "=m"(saved_cw_) : : "memory");
+        __asm__ __volatile__("fnstsw %0" : "=m"(saved_sw_) : : "memory");
+        const std::uint16_t cw = static_cast<std::uint16_t>((saved_cw_ & ~0x0C00u) | 0x003Fu);
+        if (cw != saved_cw_) __asm__ __volatile__("fldcw %0" : : "m"(cw) : "memory");
+    }
+
+    ~x87_environment_guard() {
+        std::uint16_t sw;
+        __asm__ __volatile__("fnstsw %0" : "=m"(sw) : : "memory");
+        if (((sw ^ saved_sw_) & 0x00FFu) != 0) {
+            // A flag changed: reload the whole environment with the caller's
+            // control word and flags (the condition codes and stack as now).
+            environment env;
+            __asm__ __volatile__("fnstenv %0" : "=m"(env) : : "memory");
+            env.control = saved_cw_;
+            env.status = static_cast<std::uint16_t>((env.status & 0xFF00u) | (saved_sw_ & 0x00FFu));
+            __asm__ __volatile__("fldenv %0" : : "m"(env) : "memory");
+        } else {
+            std::uint16_t cw;
+            __asm__ __volatile__("fnstcw %0" : "=m"(cw) : : "memory");
+            if (cw != saved_cw_) __asm__ __volatile__("fldcw %0" : : "m"(saved_cw_) : "memory");
+        }
+    }
+
+    x87_environment_guard(const x87_environment_guard&) = delete;
+    x87_environment_guard& operator=(const x87_environment_guard&) = delete;
+
+private:
+    // The 28-byte protected-mode layout that fnstenv writes and fldenv reads
+    // (the same in 32- and 64-bit mode): each word in a 32-bit slot.
+    struct environment {
+        std::uint16_t control, pad0;
+        std::uint16_t status, pad1;
+        std::uint16_t tags, pad2;
+        std::uint32_t rest[4];
+    };
+
+    std::uint16_t saved_cw_ = 0;
+    std::uint16_t saved_sw_ = 0;
+};
+
+// MXCSR with every exception masked, round-to-nearest and no FZ or DAZ for
+// the call, and the caller's MXCSR, flags included, restored on the way out.
+class sse_environment_guard {
+public:
+    sse_environment_guard() noexcept {
+        __asm__ __volatile__("stmxcsr %0" : "=m"(saved_) : : "memory");
+        // Control bits of MXCSR: DAZ, the six masks, rounding and FZ.
+        if ((saved_ & 0xFFC0u) != kDefault) {
+            const std::uint32_t inside = kDefault | (saved_ & 0x3Fu);
+            __asm__ __volatile__("ldmxcsr %0" : : "m"(inside) : "memory");
+        }
+    }
+
+    ~sse_environment_guard() {
+        std::uint32_t now;
+        __asm__ __volatile__("stmxcsr %0" : "=m"(now) : : "memory");
+        if (now != saved_) __asm__ __volatile__("ldmxcsr %0" : : "m"(saved_) : "memory");
+    }
+
+    sse_environment_guard(const sse_environment_guard&) = delete;
+    sse_environment_guard& operator=(const sse_environment_guard&) = delete;
+
+private:
+    static constexpr std::uint32_t kDefault = 0x1F80u;
+    std::uint32_t saved_ = 0;
+};
+
+#if defined(__i386__)
+// tavrel32 returns doubles in ST(0), so every call between routines loads
+// and stores x87 registers: both parts of the environment are kept.
+class fp_environment_guard {
+    sse_environment_guard sse_;
+    x87_environment_guard x87_;
+};
+#else
+// On x86-64 doubles never touch the x87 unit; the long double code keeps the
+// x87 environment itself (x87_precision.hpp), so only MXCSR is switched here.
+class fp_environment_guard {
+    sse_environment_guard sse_;
+};
+#endif
+#else
+class x87_environment_guard {};
+class fp_environment_guard {};
+#endif
+
+}  // namespace tv::internal
+
+#endif
