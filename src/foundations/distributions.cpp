@@ -90,57 +90,57 @@ double f_distribution(double df1, double df2, double f) noexcept {
 
 // Phi(x) = 0.5 ± 0.5·P(0.5, x²/2).  The sign test sends NaN to the lower branch.
 double TV_STD NormalDistribution(double x) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(x);
     const double g = Gamma(0.5, (0.5 * x) * x);
     if (x >= 0) return 0.5 + 0.5 * g;
     return 0.5 - 0.5 * g;
 }
 
 double TV_STD NormalIntegral(double x) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(x);
     const double h = NormalDistribution(x) - 0.5;
     return h + h;
 }
 
 double TV_STD InverseNormalDistribution(double p) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(p);
     return bisection_inverse([](double z) { return NormalDistribution(z); }, p, -9.0, 9.0, 1e-6);
 }
 
 // P(T <= t) = 1 − I_c(df/2, 1/2)/2 for t >= 0 with c = df/(t² + df), else the half itself.
 double TV_STD TDistribution(double df, double t) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(df, t);
     return unit_interval(t_distribution(df, t));
 }
 
 double TV_STD InverseTDistribution(double df, double p) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(df, p);
     if (std::isnan(df)) return kNaN;
     return bisection_inverse([df](double t) { return t_distribution(df, t); }, p, 0.0, 10000.0, 1e-6);
 }
 
 // Upper tail: 1 − P(df/2, x/2).
 double TV_STD ChiSquareDistribution(double df, double x) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(df, x);
     return 1 - Gamma(0.5 * df, x * 0.5);
 }
 
 double TV_STD InverseChiSquareDistribution(double df, double p) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(df, p);
     if (std::isnan(df)) return kNaN;
     return bisection_inverse([df](double x) { return ChiSquareDistribution(df, x); }, p, 0.0, 100000.0, 1e-6);
 }
 
 // Upper tail: I_w(df2/2, df1/2) with w = df2/(df1·f + df2).
 double TV_STD FDistribution(double df1, double df2, double f) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(df1, df2, f);
     return unit_interval(f_distribution(df1, df2, f));
 }
 
 // The tolerance 1e-12 is finer than the spacing of doubles above 2^13: there
 // the search ends when the bracket stops moving (see bisection.hpp).
 double TV_STD InverseFDistribution(double df1, double df2, double p) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(df1, df2, p);
     if (std::isnan(df1) || std::isnan(df2)) return kNaN;
     return bisection_inverse([df1, df2](double f) { return f_distribution(df1, df2, f); }, p, 0.0, 10000.0,
                              1e-12);
@@ -149,7 +149,7 @@ double TV_STD InverseFDistribution(double df1, double df2, double p) noexcept {
 // Pearson's approximation: B/A times a central chi-square with A³/B² degrees
 // of freedom, shifted by −lambda²/B, where A = df + 2·lambda and B = A + lambda.
 double TV_STD InverseChiSquareDistributionNC(double df, double lambda, double p) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(df, lambda, p);
     const double A = (lambda + lambda) + df;
     const double B = A + lambda;
     const double r = A / B;
@@ -159,19 +159,19 @@ double TV_STD InverseChiSquareDistributionNC(double df, double lambda, double p)
 
 // The upper-tail level p in [0, 1] whose approximate quantile is x.
 double TV_STD ChiSquareDistributionNC(double df, double lambda, double x) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(df, lambda, x);
     if (std::isnan(df) || std::isnan(lambda)) return kNaN;
     return bisection_inverse([df, lambda](double p) { return InverseChiSquareDistributionNC(df, lambda, p); }, x,
                              0.0, 1.0, 1e-6);
 }
 
 double TV_STD GammaDistribution(double x, double shape, double scale, double loc) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(x, shape, scale, loc);
     return Gamma(shape, (x - loc) / scale);
 }
 
 double TV_STD LogNormalDistribution(double x, double mu, double sigma) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(x, mu, sigma);
     // x < 0 is below the support like x = 0, whose logarithm is -inf.
     const double lx = x < 0 ? -kInf : tv::internal::log(x);
     // sigma = 0 at x = exp(mu) gives 0/0: the point mass there has P(X <= x) = 1.
@@ -181,7 +181,7 @@ double TV_STD LogNormalDistribution(double x, double mu, double sigma) noexcept 
 
 // Upper tail 1 − Phi(delta·asinh((x − xi)/lambda) + gamma).
 double TV_STD SuJohnsonDistribution(double x, double gamma, double delta, double xi, double lambda) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(x, gamma, delta, xi, lambda);
     const double u = (x - xi) / lambda;
     double s = Arsh(u);
     if (!std::isfinite(s) && !std::isnan(u)) {
@@ -200,7 +200,7 @@ double TV_STD SuJohnsonDistribution(double x, double gamma, double delta, double
 // 31 terms no longer cancel to the true value (under 1e-10 there) and their sum
 // turns negative, down to -1 as x -> 0; a negative sum is returned as 0.
 double TV_STD LambdaDistribution(double x) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(x);
     if (x <= 0) return 0.0;
     double sum = 0.0;
     for (tv_long i = -15; i <= 15; ++i) {
@@ -217,7 +217,7 @@ double TV_STD LambdaDistribution(double x) noexcept {
 
 // 1 − sum over i = 1..15 of (4 i² x² − 1) exp(−2 i² x²), unnormalised below 0.15.
 double TV_STD KuiperDistribution(double x) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(x);
     if (x <= 0) return 0.0;
     double S = 0.0;
     for (tv_long i = 1; i <= 15; ++i) {
@@ -241,7 +241,7 @@ double TV_STD KuiperDistribution(double x) noexcept {
 // away as the 20 terms stop covering the sum (0.93 at x = 1000, NaN at +inf);
 // there the result is 1.
 double TV_STD A1(double x) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(x);
     if (x < 0.01) return 0.0;
     if (x >= 7) return 1.0;
     const double L0 = LogGamma(0.5);

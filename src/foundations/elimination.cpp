@@ -195,18 +195,18 @@ __attribute__((noinline)) tv_long eliminate_extended(long double* a, long double
 }  // namespace
 
 tv_long TV_STD Gauss(double* a, double* b, tv_long n, tv_long m, double tol) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(a, b, n, m, tol);
     return eliminate<double>(a, b, n, m, tol);
 }
 
 tv_long TV_STD GaussL(long double* a, long double* b, tv_long n, tv_long m, long double tol) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(a, b, n, m, tol);
     const tv::internal::x87_extended_precision precision;
     return eliminate_extended(a, b, n, m, &tol);
 }
 
 tv_long TV_STD InverseMatrix(const double* a, double* ainv, tv_long n) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(a, ainv, n);
     if (n <= 0) return StatusOk;
     const tv_long cells = tv::internal::square_cells(n);
     if (cells < 0) return StatusNoMemory;
@@ -218,7 +218,7 @@ tv_long TV_STD InverseMatrix(const double* a, double* ainv, tv_long n) noexcept 
 }
 
 double TV_STD Krauth(double* a, tv_long n, double tol) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(a, n, tol);
     if (!tv::internal::cells_fit(n, n)) return std::numeric_limits<double>::quiet_NaN();
     const idx nn = n;
     auto A = [a, nn](idx i, idx j) -> double& { return a[i + j * nn]; };

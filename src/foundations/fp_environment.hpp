@@ -112,24 +112,59 @@ private:
     std::uint32_t saved_ = 0;
 };
 
+// The compiler sees no link between MXCSR and arithmetic, and would schedule
+// work on the routine's real arguments (held in registers) ahead of the
+// switch.  The guard takes the routine's parameters and passes each real one
+// through an empty asm after the switch, so nothing computed from them can
+// start before it:
+//     const tv::internal::fp_environment_guard fp_environment(df1, df2, p);
+inline void after_switch(double& v) noexcept {
+    __asm__ __volatile__("" : "+x"(v));
+}
+inline void after_switch(long double& v) noexcept {
+    __asm__ __volatile__("" : "+m"(v));
+}
+template <class T>
+inline void after_switch(T&) noexcept {}
+
+class fp_environment_guard {
+public:
+    template <class... Parameters>
+    explicit fp_environment_guard(Parameters&... parameters) noexcept {
+        (after_switch(parameters), ...);
+    }
+
+private:
+    sse_environment_guard sse_;
 #if defined(__i386__)
-// tavrel32 returns doubles in ST(0), so every call between routines loads
-// and stores x87 registers: both parts of the environment are kept.
-class fp_environment_guard {
-    sse_environment_guard sse_;
+    // tavrel32 returns doubles in ST(0), so every call between routines loads
+    // and stores x87 registers: both parts of the environment are kept.
     x87_environment_guard x87_;
-};
-#else
-// On x86-64 doubles never touch the x87 unit; the long double code keeps the
-// x87 environment itself (x87_precision.hpp), so only MXCSR is switched here.
-class fp_environment_guard {
-    sse_environment_guard sse_;
-};
 #endif
+    // On x86-64 doubles never touch the x87 unit; the long double code keeps
+    // the x87 environment itself (x87_precision.hpp).
+};
 #else
 class x87_environment_guard {};
-class fp_environment_guard {};
+class fp_environment_guard {
+public:
+    template <class... Parameters>
+    explicit fp_environment_guard(Parameters&...) noexcept {}
+};
 #endif
+
+// The compiler may schedule a routine's last arithmetic after the guard's
+// closing switch (nothing ties it to MXCSR).  A result passed through
+// computed_here is complete at that point, ahead of the guard's destructor:
+//     return tv::internal::computed_here(W2 * t2 + W12 * t12 + W1 * t1);
+inline double computed_here(double v) noexcept {
+#if defined(__SSE2__)
+    __asm__ __volatile__("" : "+x"(v));
+#else
+    __asm__ __volatile__("" : "+m"(v));
+#endif
+    return v;
+}
 
 }  // namespace tv::internal
 

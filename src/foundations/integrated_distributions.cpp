@@ -117,7 +117,7 @@ constexpr double kTietjenMooreOffset[10] = {-0.06575383, 0.28278038, 0.49380456,
 // logc) times P(max |Z_i| <= x s) = (2 Phi(x s) - 1)^k.  P2 is kept above 1 so
 // that the logarithm stays finite where Phi(x s) rounds to 1/2 or below.
 double TV_STD SMMDensity(double s, double x, double k, double nu, double logc) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(s, x, k, nu, logc);
     const double p = NormalDistribution(x * s);
     double p2 = p + p;
     if (p2 <= 1.0) p2 = 1.000000000000001;
@@ -137,12 +137,12 @@ double smm_distribution(double k, double nu, double x) noexcept {
 // Far in the upper tail the rule's rounding puts the integral up to 2e-10
 // above 1: such values are 1.
 double TV_STD SMMDistribution(double k, double nu, double x) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(k, nu, x);
     return tv::internal::unit_interval(smm_distribution(k, nu, x));
 }
 
 double TV_STD InverseSMMDistribution(double k, double nu, double p) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(k, nu, p);
     if (std::isnan(k) || std::isnan(nu)) return kNaN;
     return tv::internal::bisection_inverse([&](double x) { return smm_distribution(k, nu, x); }, p, 1.0, 50.0, 1e-6);
 }
@@ -152,7 +152,7 @@ double TV_STD InverseSMMDistribution(double k, double nu, double p) noexcept {
 // The integrand in x: phi(x) up to the constant sqrt(2 pi), times the
 // probability that the other k - 1 values fall in [x, x + w].
 double TV_STD RangeDensity(double x, double w, tv_long k) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(x, w, k);
     return tv::internal::pow(NormalDistribution(x + w) - NormalDistribution(x), as_double(k) - 1.0) / tv::internal::exp((x * x) / 2.0);
 }
 
@@ -171,13 +171,13 @@ double range_distribution(double w, tv_long k) noexcept {
 // probability 0 (the integrand's power of a negative difference would give
 // values of either sign).
 double TV_STD RangeDistribution(double w, tv_long k) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(w, k);
     if (w < 0.0) return 0.0;
     return tv::internal::unit_interval(range_distribution(w, k));
 }
 
 double TV_STD RangeStudentDensity(double s, double q, tv_long k, tv_long nu) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(s, q, k, nu);
     const double v = as_double(nu);
     return tv::internal::exp(((v - 1.0) * tv::internal::log(s) + tv::internal::log(range_distribution(q * s, k))) - (s * s) * (v * 0.5));
 }
@@ -186,7 +186,7 @@ double TV_STD RangeStudentDensity(double s, double q, tv_long k, tv_long nu) noe
 // tabulated 1 - T1/q (2 <= k <= 19) or a logarithmic form in k (k > 19).  The
 // table needs k >= 2: for k < 2 the integral is used, as for every other nu.
 double TV_STD RangeStudentDistribution(double q, tv_long k, tv_long nu) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(q, k, nu);
     if (nu == 1) {
         if (k >= 2 && k <= 19) {
             if (q > kRangeTailStart[k - 2]) return 1.0 - kRangeTailCoefficient[k - 2] / q;
@@ -207,7 +207,7 @@ double TV_STD RangeStudentDistribution(double q, tv_long k, tv_long nu) noexcept
 // Both searches run over [1e-6, 0.999999]: a true value outside the bracket
 // gives no sign change and the search runs to about 0.999999.
 double TV_STD DunnDistribution(double q, tv_long k) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(q, k);
     const double kd = as_double(k);
     return tv::internal::bisection_inverse(
         [&](double p) { return std::fabs(InverseNormalDistribution(p / kd / (kd - 1.0))); }, q, 1e-6, 0.999999,
@@ -215,7 +215,7 @@ double TV_STD DunnDistribution(double q, tv_long k) noexcept {
 }
 
 double TV_STD CochranGDistribution(double df1, double df2, double c, tv_long k) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(df1, df2, c, k);
     if (std::isnan(df1) || std::isnan(df2)) return kNaN;
     const double kd = as_double(k);
     return tv::internal::bisection_inverse([&](double p) { return InverseFDistribution(df1, df2, p / kd); }, c,
@@ -225,7 +225,7 @@ double TV_STD CochranGDistribution(double df1, double df2, double c, tv_long k) 
 // ---- binomial and McNemar ----
 
 double TV_STD BinomialDensity(tv_long k, tv_long n, double p) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(k, n, p);
     if (n <= 0 || k < 0 || k > n) return 0.0;
     const double nd = as_double(n);
     const double kd = as_double(k);
@@ -298,7 +298,7 @@ bool binomial_window(tv_long n, double p, std::int64_t* lo, std::int64_t* hi) no
 // 40 sqrt(n p (1 - p)) + 400 densities, with the bits of the full loop.  Where
 // rounding leaves 1 - S below 0 (S a little above 1), the tail is 0.
 double TV_STD BinomialDistribution(tv_long k, tv_long n, double p) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(k, n, p);
     if (k <= 0 || n <= 0) return 1.0;  // n <= 0: every density is 0
     const std::int64_t last = k - 1 < n ? k - 1 : n;
     double s = 0.0;
@@ -321,7 +321,7 @@ double TV_STD BinomialDistribution(tv_long k, tv_long n, double p) noexcept {
 // Below 2^53 the three factorial sums are taken from one running sum, with
 // the bits of three LogFactorialD calls at the cost of the largest.
 double TV_STD McNemarDistribution(double b, double c) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(b, c);
     constexpr double kTwo53 = 9007199254740992.0;
     const double at[3] = {b, b + c, c};
     double lf[3];
@@ -330,7 +330,8 @@ double TV_STD McNemarDistribution(double b, double c) noexcept {
     } else {
         tv::internal::log_factorials_in_one_pass(at, 3, lf);
     }
-    return tv::internal::exp((((b + c) * (-0.6931471805599453) - lf[0]) + lf[1]) - lf[2]);
+    // Counts of -inf give exp(+inf): kept in [0, 1] as every probability is.
+    return tv::internal::unit_interval(tv::internal::exp((((b + c) * (-0.6931471805599453) - lf[0]) + lf[1]) - lf[2]));
 }
 
 // ---- number of runs ----
@@ -340,7 +341,7 @@ double TV_STD McNemarDistribution(double b, double c) noexcept {
 // zero in exact arithmetic, and the loop stops there, so a huge r costs
 // nothing and a zero coefficient never meets an overflowed one (0 * inf).
 double TV_STD InverseSerialDistribution(tv_long n1, tv_long n2, tv_long r) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(n1, n2, r);
     const std::int64_t a1 = static_cast<std::int64_t>(n1) - 1;
     const std::int64_t a2 = static_cast<std::int64_t>(n2) - 1;
     const std::int64_t most_runs = 2 * static_cast<std::int64_t>(n1 < n2 ? n1 : n2) + 1;
@@ -371,7 +372,7 @@ double TV_STD InverseSerialDistribution(tv_long n1, tv_long n2, tv_long r) noexc
 // Below the first tabulated n of k's row (3 for k = 1, 2k for k = 2..8, 18
 // otherwise) no critical value is tabulated and the result is NaN.
 double TV_STD TietjenMooreDistribution(tv_long n, tv_long k) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(n, k);
     if (n > 19) {
         const int pair = (k >= 1 && k <= 9) ? k - 1 : 9;
         return kTietjenMooreSlope[pair] * tv::internal::log(as_double(n)) - kTietjenMooreOffset[pair];
@@ -382,7 +383,7 @@ double TV_STD TietjenMooreDistribution(tv_long n, tv_long k) noexcept {
 }
 
 double TV_STD ThompsonDistribution(tv_long n, double alpha) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(n, alpha);
     if (std::isnan(alpha)) return kNaN;
     const double nd = as_double(n);
     const double t = InverseTDistribution(nd - 2.0, 1.0 - alpha * 0.5);
@@ -395,7 +396,7 @@ double TV_STD ThompsonDistribution(tv_long n, double alpha) noexcept {
 // level 1 - a/n), the two-sided one at q = n - a/2.  Smaller q (q/n < 0.5)
 // put t at the end of its bracket and the result near (n - 1)/sqrt(n).
 double TV_STD SmirnovGrubbsDistribution(tv_long n, double q) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(n, q);
     if (std::isnan(q)) return kNaN;
     const double nd = as_double(n);
     const double t = InverseTDistribution(nd - 2.0, q / nd);
@@ -408,7 +409,7 @@ double TV_STD SmirnovGrubbsDistribution(tv_long n, double q) noexcept {
 // 1 - u^2 is negative.  n^2 is formed in 64-bit arithmetic, so a large n
 // cannot wrap.
 double TV_STD AbbeDistribution(double q, tv_long n) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(q, n);
     if (n < 3) return kNaN;
     const double u = 1.0 - q / 2.0;
     const double nd = as_double(n);

@@ -76,14 +76,14 @@ double combination_from_logs(double lf_n, double lf_k, double lf_n_minus_k) noex
 }  // namespace
 
 double TV_STD LogFactorial(tv_long n) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(n);
     return log_factorial(n);
 }
 
 // The three sums are the values one running sum passes (log_factorial_table.hpp):
 // max(n, k, n - k) logarithms instead of n + k + (n - k), with the same bits.
 double Combination(tv_long n, tv_long k) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(n, k);
     const tv_long n_minus_k = sub32(n, k);
     const double at[3] = {static_cast<double>(n), static_cast<double>(k), static_cast<double>(n_minus_k)};
     double lf[3];
@@ -92,7 +92,7 @@ double Combination(tv_long n, tv_long k) noexcept {
 }
 
 double TV_STD Bernoulli(tv_long n, double x) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(n, x);
     if (n == 0) return 1.0;
     // n < 0: the sum is empty, x^n - 0/(n + 1).
     if (n < 0) return el::pow(x, static_cast<double>(n)) - 0.0 / (static_cast<double>(n) + 1.0);
@@ -117,7 +117,7 @@ double TV_STD Bernoulli(tv_long n, double x) noexcept {
 }
 
 double TV_STD Laguerre(tv_long alpha, tv_long n, double x) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(alpha, n, x);
     const double x_minus_alpha = x - static_cast<double>(alpha);
     return ascend(n, x - static_cast<double>(add32(alpha, 1)), [=](std::int64_t k, double prev, double cur) {
         // l_k = (((x - alpha) - 2(k - 1)) - 1)·l_{k-1} - l_{k-2}·((k - 1)(alpha + k - 1))
@@ -128,14 +128,14 @@ double TV_STD Laguerre(tv_long alpha, tv_long n, double x) noexcept {
 }
 
 double TV_STD Hermite(tv_long n, double x) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(n, x);
     return ascend(n, x + x, [=](std::int64_t k, double prev, double cur) {
         return (x + x) * cur - prev * static_cast<double>(mul32(2, static_cast<tv_long>(k - 1)));
     });
 }
 
 double TV_STD Legendre(tv_long n, double x) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(n, x);
     return ascend(n, x, [=](std::int64_t k, double prev, double cur) {
         const double factor = static_cast<double>(sub32(mul32(2, static_cast<tv_long>(k)), 1)) * x;  // (2k - 1)·x first
         return (factor * cur - prev * static_cast<double>(k - 1)) / static_cast<double>(k);
@@ -143,7 +143,7 @@ double TV_STD Legendre(tv_long n, double x) noexcept {
 }
 
 double TV_STD ChebyshevHermite(tv_long n, double x) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(n, x);
     return ascend(n, -x, [=](std::int64_t k, double prev, double cur) {
         return (-x) * cur - prev * static_cast<double>(k - 1);
     });

@@ -299,7 +299,7 @@ double marginal_quadratic_form(const double* p, tv_long k, bool subtract_dd) noe
 // ---- ordinal association ----
 
 void TV_STD Somers(const double* t, tv_long r, tv_long c, double* d1, double* d2) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(t, r, c, d1, d2);
     if (!table_fits(r, c)) {
         *d1 = *d2 = kNaN;
         return;
@@ -310,7 +310,7 @@ void TV_STD Somers(const double* t, tv_long r, tv_long c, double* d1, double* d2
 }
 
 double Kendall(double* t, tv_long r, tv_long c, double* v) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(t, r, c, v);
     if (!table_fits(r, c)) {
         *v = kNaN;
         return kNaN;
@@ -324,14 +324,14 @@ double Kendall(double* t, tv_long r, tv_long c, double* v) noexcept {
 // ---- the chi-square family ----
 
 double TV_STD ChiSquare(const double* t, tv_long r, tv_long c) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(t, r, c);
     const table_margins m(t, r, c);
     if (!m.ok()) return kNaN;
     return pearson_x2(m, t);
 }
 
 double TV_STD Zelterman(const double* t, tv_long r, tv_long c) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(t, r, c);
     const table_margins m(t, r, c);
     if (!m.ok()) return kNaN;
     const double s = sum_over_expected(m, t, [](double o, double e) { return ((o - e) * (o - e) - o) / e; });
@@ -341,7 +341,7 @@ double TV_STD Zelterman(const double* t, tv_long r, tv_long c) noexcept {
 // sqrt(q/X^2) S/X^2/3, with S the sum of |o - e|^3/e^2 and q the upper 5%
 // point of chi-square on (r - 1)(c - 1) degrees of freedom.
 double TV_STD SimonoffTsai(const double* t, tv_long r, tv_long c) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(t, r, c);
     const table_margins m(t, r, c);
     if (!m.ok()) return kNaN;
     const double s = sum_over_expected(m, t, [](double o, double e) {
@@ -357,7 +357,7 @@ double TV_STD SimonoffTsai(const double* t, tv_long r, tv_long c) noexcept {
 // The quotient (o - e)/((1 - lambda) sqrt(e) + lambda sqrt(o)) is formed
 // first and then squared.
 double TV_STD Hellinger(const double* t, tv_long r, tv_long c, double lambda) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(t, r, c, lambda);
     const table_margins m(t, r, c);
     if (!m.ok()) return kNaN;
     return sum_over_expected(m, t, [lambda](double o, double e) {
@@ -367,7 +367,7 @@ double TV_STD Hellinger(const double* t, tv_long r, tv_long c, double lambda) no
 }
 
 double TV_STD LikelihoodRatio(const double* t, tv_long r, tv_long c) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(t, r, c);
     const table_margins m(t, r, c);
     if (!m.ok()) return kNaN;
     const double s = sum_over_expected(m, t, [](double o, double e) {
@@ -377,7 +377,7 @@ double TV_STD LikelihoodRatio(const double* t, tv_long r, tv_long c) noexcept {
 }
 
 double TV_STD CressieRead(const double* t, tv_long r, tv_long c, double lambda) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(t, r, c, lambda);
     const table_margins m(t, r, c);
     if (!m.ok()) return kNaN;
     const double s = sum_over_expected(m, t, [lambda](double o, double e) {
@@ -390,7 +390,7 @@ double TV_STD CressieRead(const double* t, tv_long r, tv_long c, double lambda) 
 // The running total becomes (N/R_i/C_j + total) - (r c)/N cell by cell, that
 // is the sum of 1/e_ij less (r c)^2/N, over sqrt(32 (r c - 1)).
 double TV_STD Haberman(const double* t, tv_long r, tv_long c) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(t, r, c);
     const table_margins m(t, r, c);
     if (!m.ok()) return kNaN;
     const double n = m.total();
@@ -403,7 +403,7 @@ double TV_STD Haberman(const double* t, tv_long r, tv_long c) noexcept {
 }
 
 double TV_STD Cramer(const double* t, tv_long r, tv_long c, double* f) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(t, r, c, f);
     if (!table_fits(r, c)) {
         *f = kNaN;
         return kNaN;
@@ -415,7 +415,7 @@ double TV_STD Cramer(const double* t, tv_long r, tv_long c, double* f) noexcept 
 }
 
 double TV_STD PearsonX(const double* t, tv_long r, tv_long c, double* x2) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(t, r, c, x2);
     if (!table_fits(r, c)) {
         *x2 = kNaN;
         return kNaN;
@@ -429,14 +429,14 @@ double TV_STD PearsonX(const double* t, tv_long r, tv_long c, double* x2) noexce
 // ---- square tables ----
 
 double TV_STD StuartMaxwellTest(const double* t, tv_long k) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(t, k);
     if (k <= 1) return 0.0;
     if (!table_fits(k, k)) return kNaN;
     return marginal_quadratic_form(t, k, false);
 }
 
 double TV_STD BhapkarTest(const double* t, tv_long k) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(t, k);
     if (k <= 1) return 0.0;
     const tv_long kk = tv::internal::square_cells(k);
     if (kk < 0) return kNaN;
@@ -449,7 +449,7 @@ double TV_STD BhapkarTest(const double* t, tv_long k) noexcept {
 }
 
 double TV_STD BowkerTest(const double* t, tv_long k) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(t, k);
     if (!table_fits(k, k)) return kNaN;
     const idx kk = extent(k);
     double sum = 0.0;

@@ -258,7 +258,7 @@ double gail_mantel(const double* t, tv_long r, tv_long c) noexcept {
 }  // namespace tv::internal
 
 double TV_STD r8_uniform_01(tv_long* s) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(s);
     if (s == nullptr) return std::numeric_limits<double>::quiet_NaN();
     std::int32_t state = static_cast<std::int32_t>(*s);
     const double u = tv::internal::uniform_01(state);
@@ -267,11 +267,11 @@ double TV_STD r8_uniform_01(tv_long* s) noexcept {
 }
 
 double TV_STD FreemanHaltonMC(const double* T, tv_long r, tv_long c, double reps) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(T, r, c, reps);
     return tv::internal::freeman_halton_mc(T, r, c, reps);
 }
 
 double TV_STD GailMantel(const double* T, tv_long r, tv_long c) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(T, r, c);
     return tv::internal::gail_mantel(T, r, c);
 }

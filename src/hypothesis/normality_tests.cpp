@@ -174,7 +174,7 @@ double estimated_normal_test(const double* x, tv_long n, double* p, Statistic st
 }  // namespace
 
 double TV_STD AndersonDarlingTest(const double* x, tv_long n, double* p) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(x, n, p);
     return estimated_normal_test(x, n, p, [n](const double* f, double* q) {
         // Terms with F(i) exactly 0 or 1 (an outlier far in a tail) are left
         // out; -n is subtracted all the same.
@@ -193,7 +193,7 @@ double TV_STD AndersonDarlingTest(const double* x, tv_long n, double* p) noexcep
 }
 
 double TV_STD CramerVonMisesTest(const double* x, tv_long n, double* p) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(x, n, p);
     return estimated_normal_test(x, n, p, [n](const double* f, double* q) {
         double w2 = 0.08333333333333333 / n;
         for (tv_long i = 0; i < n; ++i) {
@@ -206,7 +206,7 @@ double TV_STD CramerVonMisesTest(const double* x, tv_long n, double* p) noexcept
 }
 
 double TV_STD KolmogorovTest(const double* x, tv_long n, double* p) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(x, n, p);
     return estimated_normal_test(x, n, p, [n](const double* f, double* q) {
         const double D = larger_deviation(kolmogorov_deviations(f, n));
         *q = GammaDistribution((1 + D * 6 * n) / 6 / std::sqrt(static_cast<double>(n)), 4.9014, 0.0691, 0.2951);
@@ -215,7 +215,7 @@ double TV_STD KolmogorovTest(const double* x, tv_long n, double* p) noexcept {
 }
 
 double TV_STD SmirnovTest(const double* x, tv_long n, double* p) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(x, n, p);
     return estimated_normal_test(x, n, p, [n](const double* f, double* q) {
         const double dplus = kolmogorov_deviations(f, n).plus;
         const double c = 1 + dplus * 6 * n;
@@ -227,7 +227,7 @@ double TV_STD SmirnovTest(const double* x, tv_long n, double* p) noexcept {
 // The fully specified normal: no estimate and no zero-spread branch, so a
 // constant sample is tested like any other.
 double TV_STD KolmogorovSimpleTest(const double* x, double mean, double sd, tv_long n, double* p) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(x, mean, sd, n, p);
     if (n <= 0 || !(sd > 0) || !all_finite(x, n)) return fail(p);
     work_buffer<double> f(n);
     if (!f.ok()) return fail(p);
@@ -243,7 +243,7 @@ double TV_STD KolmogorovSimpleTest(const double* x, double mean, double sd, tv_l
 // The values are taken as F(i) directly: the caller has applied the
 // hypothesised distribution function.
 double TV_STD Kolmogorov(const double* x, tv_long n, double* p) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(x, n, p);
     if (n < 0 || !all_finite(x, n)) return fail(p);
     work_buffer<double> f(n);
     if (!f.ok()) return fail(p);
@@ -258,7 +258,7 @@ double TV_STD Kolmogorov(const double* x, tv_long n, double* p) noexcept {
 // Sums over the sample in index order, then D from the sorted copy:
 // D = [sum of (i + 0.5 - 0.5 n) x(i)] / n / n / sqrt(m2).
 double TV_STD DAgostinoTest(const double* x, tv_long n, double* p) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(x, n, p);
     if (n <= 0) return fail(p);
     work_buffer<double> f(n);
     if (!f.ok()) return fail(p);
@@ -299,7 +299,7 @@ double moment_test(const double* x, tv_long n, double* p, divisor d, tv_long min
 // The sizes enter these formulas as doubles: (n - 1)(24 n (n - 1)) would leave
 // the 32-bit range from n = 448 on.  Below that the products are exact either way.
 double TV_STD KurtosisTest(const double* x, tv_long n, double* p) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(x, n, p);
     const double N = n;
     return moment_test(x, n, p, divisor::n_minus_1, 4, [N](const estimate& e, const central_sums& m, double* q) {
         const double s2 = e.v;
@@ -311,7 +311,7 @@ double TV_STD KurtosisTest(const double* x, tv_long n, double* p) noexcept {
 }
 
 double TV_STD SkewnessTest(const double* x, tv_long n, double* p) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(x, n, p);
     const double N = n;
     return moment_test(x, n, p, divisor::n_minus_1, 3, [N](const estimate& e, const central_sums& m, double* q) {
         const double s2 = e.v;
@@ -324,7 +324,7 @@ double TV_STD SkewnessTest(const double* x, tv_long n, double* p) noexcept {
 
 // a = (sum of |x - mean|) / (n sqrt(m2)), m2 with divisor n.
 double TV_STD GearyTest(const double* x, tv_long n, double* p) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(x, n, p);
     return moment_test(x, n, p, divisor::n, 1, [n](const estimate& e, const central_sums& m, double* q) {
         const double a = m.abs / (n * std::sqrt(e.v));
         *q = NormalDistribution(std::sqrt(static_cast<double>(n)) * (a - 0.797884560803) / 0.212297766);
@@ -334,7 +334,7 @@ double TV_STD GearyTest(const double* x, tv_long n, double* p) noexcept {
 
 // JB = n (S^2/6 + K^2/24) with S = m3/m2^1.5 and the excess kurtosis K.
 double TV_STD JarqueBeraTest(const double* x, tv_long n, double* p) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(x, n, p);
     return moment_test(x, n, p, divisor::n, 1, [n](const estimate& e, const central_sums& m, double* q) {
         const double m2 = e.v, m3 = m.s3 / n, m4 = m.s4 / n;
         const double S = m3 / m2 / std::sqrt(m2);

@@ -29,7 +29,7 @@ moments one_pass(const double* x, tv_long k) noexcept {
         Q += x[i] * x[i];
     }
     const double mean = S / k;
-    return {mean, (Q - (k * mean) * mean) / (k - 1)};
+    return {mean, (Q - (k * mean) * mean) / (static_cast<double>(k) - 1.0)};
 }
 
 // The Welch-type statistic and its two variance shares a = s1^2/m, c = s2^2/n.
@@ -46,7 +46,7 @@ shares unequal_variance_t(const moments& x, tv_long m, const moments& y, tv_long
 }  // namespace
 
 double TV_STD CochranCoxTest(const double* x, tv_long m, const double* y, tv_long n, double* p) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(x, m, y, n, p);
     const moments mx = one_pass(x, m), my = one_pass(y, n);
     const shares s = unequal_variance_t(mx, m, my, n);
     if (s.a + s.c == 0) {
@@ -59,7 +59,7 @@ double TV_STD CochranCoxTest(const double* x, tv_long m, const double* y, tv_lon
 }
 
 double TV_STD WelchTest(const double* x, tv_long m, const double* y, tv_long n, double* p) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(x, m, y, n, p);
     const moments mx = one_pass(x, m), my = one_pass(y, n);
     const shares s = unequal_variance_t(mx, m, my, n);
     if (s.a < 1e-6 && s.c < 1e-6) {
@@ -72,7 +72,7 @@ double TV_STD WelchTest(const double* x, tv_long m, const double* y, tv_long n, 
 }
 
 double TV_STD StudentUnpairedTest(const double* x, tv_long m, const double* y, tv_long n, double* p) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(x, m, y, n, p);
     const moments mx = one_pass(x, m), my = one_pass(y, n);
     const double sp2 = ((m - 1) * mx.var + (n - 1) * my.var) / (m + n - 2);
     if (sp2 == 0) {
@@ -85,7 +85,7 @@ double TV_STD StudentUnpairedTest(const double* x, tv_long m, const double* y, t
 }
 
 double TV_STD CramerTest(const double* x, tv_long m, const double* y, tv_long n, double* p) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(x, m, y, n, p);
     const moments mx = one_pass(x, m), my = one_pass(y, n);
     const double D = m * my.var + n * mx.var;
     if (D == 0) {
@@ -98,7 +98,7 @@ double TV_STD CramerTest(const double* x, tv_long m, const double* y, tv_long n,
 }
 
 double TV_STD StudentPairedTest(const double* x, tv_long n, const double* y, double* p) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(x, n, y, p);
     double S = 0.0, Q = 0.0;
     for (tv_long i = 0; i < n; ++i) {
         const double d = x[i] - y[i];
@@ -116,7 +116,7 @@ double TV_STD StudentPairedTest(const double* x, tv_long n, const double* y, dou
 }
 
 double TV_STD FTest(const double* x, tv_long m, const double* y, tv_long n, double* p) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(x, m, y, n, p);
     const double s1 = one_pass(x, m).var, s2 = one_pass(y, n).var;
     if (s1 == 0 || s2 == 0 || s1 == s2) {
         *p = 0.5;
@@ -128,7 +128,7 @@ double TV_STD FTest(const double* x, tv_long m, const double* y, tv_long n, doub
 }
 
 double TV_STD StudentTest(const double* x, tv_long n, const double* mu0, double* p) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(x, n, mu0, p);
     const moments mx = one_pass(x, n);
     if (mx.var == 0) {
         *p = 0.5;
@@ -140,7 +140,7 @@ double TV_STD StudentTest(const double* x, tv_long n, const double* mu0, double*
 }
 
 double TV_STD ChenTest(const double* x, tv_long n, const double* mu0, double* p) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(x, n, mu0, p);
     const moments mx = one_pass(x, n);
     const double s2 = mx.var;
     if (s2 == 0) {
@@ -161,7 +161,7 @@ double TV_STD ChenTest(const double* x, tv_long n, const double* mu0, double* p)
 }
 
 double TV_STD Transgression(const double* x, tv_long m, const double* y, tv_long n) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(x, m, y, n);
     const moments mx = one_pass(x, m);
     if (mx.var == 0) return 0.0;
     const moments my = one_pass(y, n);
@@ -178,7 +178,7 @@ double TV_STD Transgression(const double* x, tv_long m, const double* y, tv_long
 }
 
 double TV_STD InversePagurovaDistribution(double f1, double f2, double c, double level) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(f1, f2, c, level);
     if (std::isnan(f1) || std::isnan(f2) || std::isnan(c) || std::isnan(level)) return std::nan("");
     const double cc = c - 2 * c * (1 - c) * ((1 - c) / f2 - c / f1);
     const double a = f1 / (f1 + f2);
@@ -191,11 +191,11 @@ double TV_STD InversePagurovaDistribution(double f1, double f2, double c, double
     const double W2 = e * e * (1 - cc) / a / a;
     const double W12 = ((2 * a - 1) * e + a * b) * cc * (1 - cc) / a / a / b / b;
     const double W1 = e * e * cc / b / b;
-    return W2 * t2 + W12 * t12 + W1 * t1;
+    return tv::internal::computed_here(W2 * t2 + W12 * t12 + W1 * t1);
 }
 
 double TV_STD PagurovaDistribution(double f1, double f2, double c, double t) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(f1, f2, c, t);
     if (std::isnan(f1) || std::isnan(f2) || std::isnan(c)) return std::nan("");
     // The two-sided level at which the critical value equals t, halved to the
     // one-sided upper tail.
@@ -205,7 +205,7 @@ double TV_STD PagurovaDistribution(double f1, double f2, double c, double t) noe
 }
 
 double TV_STD PagurovaTest(const double* x, tv_long m, const double* y, tv_long n, double* p) noexcept {
-    const tv::internal::fp_environment_guard fp_environment;
+    const tv::internal::fp_environment_guard fp_environment(x, m, y, n, p);
     const double mean1 = Mean(x, m), mean2 = Mean(y, n);
     const double s1 = Variance(x, m), s2 = Variance(y, n);
     if (s1 < 1e-6 && s2 < 1e-6) {

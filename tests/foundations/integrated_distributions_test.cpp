@@ -579,8 +579,9 @@ TEST(Runs, SharedFactorialSumsKeepTheBitsOfTheWrittenCalls) {
                     << n1 << " " << n2 << " " << r;
     EXPECT_TRUE(within(InverseSerialDistribution(300, 500, 401), runs_literal(300, 500, 401), exact()));
     auto mcnemar_literal = [](double b, double c) {
-        return tv::internal::exp((((b + c) * (-0.6931471805599453) - LogFactorialD(b)) + LogFactorialD(b + c)) -
-                                 LogFactorialD(c));
+        const double v = tv::internal::exp((((b + c) * (-0.6931471805599453) - LogFactorialD(b)) + LogFactorialD(b + c)) -
+                                           LogFactorialD(c));
+        return v > 1.0 ? 1.0 : v;  // negative counts give values above 1, kept at 1
     };
     for (double b : {-2.0, 0.0, 0.5, 1.0, 3.7, 12.0, 250.0, 3000.0, 1e16})
         for (double c : {-0.5, 0.0, 1.0, 2.2, 17.0, 999.0, 2e16})
