@@ -114,7 +114,9 @@ void FillUp(tv_long* x, tv_long n, tv_long v) noexcept {
 
 void FillUpCol(double* a, tv_long rows, tv_long col, double v) noexcept {
     const tv::internal::fp_environment_guard fp_environment(a, rows, col, v);
-    // The first index is a 32-bit product, wrapped as the callers' sizes are.
+    // A negative column is outside every matrix: nothing is written.  The
+    // first index is a 32-bit product, wrapped as the callers' sizes are.
+    if (col < 0) return;
     const std::int32_t first = tv::internal::mul32(col, rows);
     for (tv_long i = 0; i < rows; ++i) a[first + i] = v;
 }

@@ -352,15 +352,15 @@ double TV_STD Skewness(const double* x, tv_long n) noexcept {
     const tv::internal::fp_environment_guard fp_environment(x, n);
     const double s3 = standardized_power_sum(x, n, 3);
     const double dn = static_cast<double>(n);
-    return ((dn * s3) / static_cast<double>(n - 1)) / static_cast<double>(n - 2);
+    return ((dn * s3) / (static_cast<double>(n) - 1.0)) / (static_cast<double>(n) - 2.0);
 }
 
 double TV_STD Kurtosis(const double* x, tv_long n) noexcept {
     const tv::internal::fp_environment_guard fp_environment(x, n);
     const double s4 = standardized_power_sum(x, n, 4);
     const double dn = static_cast<double>(n);
-    const double n1 = static_cast<double>(n + 1), m1 = static_cast<double>(n - 1),
-                 m2 = static_cast<double>(n - 2), m3 = static_cast<double>(n - 3);
+    // n + 1, n - 1, ... in double: the same values, without 32-bit overflow.
+    const double n1 = dn + 1.0, m1 = dn - 1.0, m2 = dn - 2.0, m3 = dn - 3.0;
     return ((n1 * ((dn * s4) / m1)) / m2) / m3 - ((m1 * ((3.0 * m1) / m2)) / m3);
 }
 

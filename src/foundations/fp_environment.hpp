@@ -16,12 +16,13 @@
 // own, x87_precision.hpp), and on the way out restores the caller's control
 // words and exception flags exactly, so the flags raised inside are not seen
 // by the caller.  The x87 unit is used by every call in tavrel32 (doubles are
-// returned in ST(0)) and, on x86-64, only by the long double code, which
-// keeps the x87 environment through x87_extended_precision.
+// returned in ST(0)), by the C runtime's functions in tavrel64, and in the
+// Linux library only by the long double code, which keeps the x87
+// environment through x87_extended_precision.
 //
 // Cost: reading MXCSR waits for the floating-point work in flight, so a
-// guarded call costs about 8 ns on x86-64 in the default environment (16 ns
-// in tavrel32, which also reads the x87 words); a host with other control
+// guarded call costs about 8 ns in the Linux library in the default
+// environment (about 16 ns where the x87 words are read as well); a host with other control
 // words pays for the writes as well (about 150 ns, see the benchmark beside
 // NormalDistribution).  MXCSR is written on the way out only when the call
 // raised a flag the caller had not; the x87 environment is reloaded only when
@@ -136,13 +137,14 @@ public:
 
 private:
     sse_environment_guard sse_;
-#if defined(__i386__)
+#if defined(__i386__) || defined(_WIN32)
     // tavrel32 returns doubles in ST(0), so every call between routines loads
-    // and stores x87 registers: both parts of the environment are kept.
+    // and stores x87 registers; in tavrel64 the C runtime's own functions
+    // (modf among them) compute on the x87 unit: both keep its environment.
     x87_environment_guard x87_;
 #endif
-    // On x86-64 doubles never touch the x87 unit; the long double code keeps
-    // the x87 environment itself (x87_precision.hpp).
+    // In the Linux library doubles never touch the x87 unit; the long double
+    // code keeps the x87 environment itself (x87_precision.hpp).
 };
 #else
 class x87_environment_guard {};

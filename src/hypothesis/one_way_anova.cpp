@@ -160,7 +160,7 @@ double TV_STD Bartlett(const double* x, const tv_long* n, tv_long k) noexcept {
         at += n[j];
     }
     const tv_long f = tv::internal::sub32(N, k);
-    return (f * tv::internal::log(P / f) - L) / (1 + (D - 1.0 / f) / 3 / (k - 1));
+    return (f * tv::internal::log(P / f) - L) / (1 + (D - 1.0 / f) / 3 / (static_cast<double>(k) - 1.0));
 }
 
 double TV_STD CochraneG(const double* x, tv_long n, tv_long k) noexcept {

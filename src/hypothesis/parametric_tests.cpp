@@ -66,7 +66,7 @@ double TV_STD WelchTest(const double* x, tv_long m, const double* y, tv_long n, 
         *p = 0.5;
         return 0.0;
     }
-    const double df = (s.a + s.c) * (s.a + s.c) / (s.c * s.c / (n - 1) + s.a * s.a / (m - 1));
+    const double df = (s.a + s.c) * (s.a + s.c) / (s.c * s.c / (static_cast<double>(n) - 1.0) + s.a * s.a / (static_cast<double>(m) - 1.0));
     *p = TDistribution(df, s.t);
     return s.t;
 }
@@ -74,7 +74,8 @@ double TV_STD WelchTest(const double* x, tv_long m, const double* y, tv_long n, 
 double TV_STD StudentUnpairedTest(const double* x, tv_long m, const double* y, tv_long n, double* p) noexcept {
     const tv::internal::fp_environment_guard fp_environment(x, m, y, n, p);
     const moments mx = one_pass(x, m), my = one_pass(y, n);
-    const double sp2 = ((m - 1) * mx.var + (n - 1) * my.var) / (m + n - 2);
+    const double sp2 = ((static_cast<double>(m) - 1.0) * mx.var + (static_cast<double>(n) - 1.0) * my.var) /
+                       (static_cast<double>(m) + n - 2.0);
     if (sp2 == 0) {
         *p = 0.5;
         return 0.0;
@@ -213,8 +214,8 @@ double TV_STD PagurovaTest(const double* x, tv_long m, const double* y, tv_long 
         return 0.0;
     }
     const double se = std::sqrt(s2 / n + s1 / m);
-    const double c = (s1 / (m - 1)) / (s2 / (n - 1) + s1 / (m - 1));
-    const double f1 = m - 1, f2 = n - 1;
+    const double f1 = static_cast<double>(m) - 1.0, f2 = static_cast<double>(n) - 1.0;
+    const double c = (s1 / f1) / (s2 / f2 + s1 / f1);
     if (mean1 > mean2) {
         const double z = (mean1 - mean2) / se;
         *p = 1 - PagurovaDistribution(f1, f2, c, z);

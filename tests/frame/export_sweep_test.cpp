@@ -14,7 +14,7 @@
 // count after it in the list (x, n), or 1 when no count follows (an output
 // such as p).  Rows whose arrays are sized otherwise, whose outputs are
 // probabilities, or whose cost grows with a count's value have a line in
-// kDescriptions below; see its comment for the notation.
+// kDescriptionRows below; see its comment for the notation.
 #include "support/check.hpp"
 #include "support/host_fp.hpp"
 #include "tavrel.h"
@@ -61,13 +61,14 @@ namespace {
 //   !x         x is a probability output; !ret: the return value is one
 //              (pointers named p, pval, pneg, ppos or prob are, unless ?x)
 //   ?x         x is not a probability
-//   ~x         the cost grows with the value of count x: its huge values are
-//              left out (the README names the cost)
+//   ~x         the cost grows with the value of count x (or of the entries
+//              of integer array x, such as an iteration limit): its huge
+//              values are left out (the README names the cost)
 //   x@a,b      the values tried for the real scalar x beside the usual ones
 //   skip       not swept (a variable, or a routine the sweep cannot call)
 // A new row of the table whose arrays follow the default rule needs nothing
 // here; otherwise one line.
-const std::map<std::string, std::string> kDescriptions = {
+const std::vector<std::pair<std::string, std::string>> kDescriptionRows = {
     // Variables, and the k-tuple walk that the k-tuple tests drive (its arrays
     // follow the tuple being built, not a count of the call).
     {"Per", "skip"},
@@ -93,7 +94,7 @@ const std::map<std::string, std::string> kDescriptions = {
     {"BinomialDensity", "!ret"},
     {"BinomialDistribution", "!ret"},
     {"McNemarDistribution", "!ret"},
-    {"InverseSerialDistribution", "!ret"},
+    {"InverseSerialDistribution", "!ret ~n1 ~n2 ~r"},
     {"AbbeDistribution", "!ret"},
     {"PagurovaDistribution", "!ret"},
     {"GammaIncomplete", "!ret"},
@@ -139,10 +140,11 @@ const std::map<std::string, std::string> kDescriptions = {
     {"FarrarGlauber1", "X=n*k"},
     {"FarrarGlauber2", "X=n*k R2=k F=k prob=k !prob"},
     {"FarrarGlauber3", "X=n*k r=k*(k-1)/2 t=k*(k-1)/2 prob=k*(k-1)/2 row=k*(k-1)/2 col=k*(k-1)/2 !prob"},
-    {"PoissonRegression", "y=n X=n*p beta=p var=p*p ?p"},
-    {"LogisticRegression", "y=n X=n*p beta=p var=p*p ?p ~n ~p"},
-    {"ProbitRegression", "y=n X=n*p beta=p var=p*p ?p ~n ~p"},
-    {"CoxHazard", "t=n delta=n X=n*p beta=p info=p*p ?p"},
+    // The iteration limit is the caller's: *iter Newton passes at most.
+    {"PoissonRegression", "y=n X=n*p beta=p var=p*p ?p ~iter"},
+    {"LogisticRegression", "y=n X=n*p beta=p var=p*p ?p ~n ~p ~iter"},
+    {"ProbitRegression", "y=n X=n*p beta=p var=p*p ?p ~n ~p ~iter"},
+    {"CoxHazard", "t=n delta=n X=n*p beta=p info=p*p ?p ~n ~p ~iter"},
     {"Survive", "S=n u=n se=n lo=n hi=n"},
     {"Hazard", "H=n u=n se=n lo=n hi=n"},
     // Grouped samples: k groups of n[j] values end to end.
@@ -152,8 +154,8 @@ const std::map<std::string, std::string> kDescriptions = {
     {"Levene", "x=sum(n)"},
     {"Brown", "x=sum(n)"},
     {"Bhapkar", "x=sum(n)"},
-    {"Deshpande", "x=sum(n)"},
-    {"BhapkarDeshpande", "x=sum(n)"},
+    {"Deshpande", "x=sum(n) ~k"},
+    {"BhapkarDeshpande", "x=sum(n) ~k"},
     {"_Z15MannWhitneyTestPdS_ll", "x=n1 y=n2"},
     {"Scheffe", "x=sum(n) t=k*(k-1)/2"},
     {"Dunn", "x=sum(n) d=k*(k-1)/2 se=k*(k-1)/2 z=k*(k-1)/2"},
@@ -179,13 +181,13 @@ const std::map<std::string, std::string> kDescriptions = {
     {"CressieRead", "t=r*c"},
     {"LikelihoodRatio", "t=r*c"},
     {"Haberman", "t=r*c"},
-    {"Somers", "t=r*c"},
+    {"Somers", "t=r*c ~r ~c"},
     {"Cramer", "t=r*c"},
     {"PearsonX", "t=r*c"},
     {"StuartMaxwellTest", "t=k*k"},
     {"BowkerTest", "t=k*k"},
     {"BhapkarTest", "t=k*k"},
-    {"_Z7KendallPdllS_", "t=r*c"},
+    {"_Z7KendallPdllS_", "t=r*c ~r ~c"},
     {"FreemanHaltonMC", "skip"},
     {"GailMantel", "T=r*c"},
     // Tables of ln(i!) indexed by the counts.
@@ -196,12 +198,11 @@ const std::map<std::string, std::string> kDescriptions = {
     {"StudentTest", "mu0=1"},
     {"ChenTest", "mu0=1"},
     {"Pocket", "counts=k mids=k"},
-    {"ShimazakiShinomoto", "cost=n width=n"},
-    {"ROC", "tpr=m+n+2 fpr=m+n+2 thr=m+n+2"},
+    {"ROC", "tpr=m+n+2 fpr=m+n+2 thr=m+n+2 ~m ~n"},
     {"Fourier", "a=K+1 b=K+1 ~n ~K"},
     {"Weights", "inv=(deg+1)*(deg+1) W=(2*m+1)*(deg+1)"},
     {"PieceLinearFunction", "a=n b=n"},
-    {"PolynomialFunction", "c=hi+1"},
+    {"PolynomialFunction", "y=n x=n lo:0,1,2,3 c=hi-lo+1"},
     {"ExponentFunction", "p=3 ?p"},
     {"PowerFunction", "p=3 ?p"},
     {"HyperFunction", "p=3 ?p"},
@@ -216,6 +217,20 @@ const std::map<std::string, std::string> kDescriptions = {
     {"MovingAverage", "y=N s=N hi=N lo=N"},
     {"SortArrayCommonI", "v=n"},
     // Cost quadratic (or worse) in the sample size: no samples of 46341 and up.
+    {"EppsPulleyTest", "~n"},
+    {"IntervalKendall", "~n"},
+    {"MedianVar", "~n"},
+    {"Gini", "~n"},
+    {"GammaFitting", "~n ~m"},
+    {"GammaEstimate", "~n"},
+    {"VanDerWaerdenTest", "~m ~n"},
+    {"KlotzTest", "~m ~n"},
+    // Cost linear in the value of a count (seconds at 2^31 - 1; no cheaper form
+    // gives the same bits): LogFactorial and Combination sum that many
+    // logarithms, Legendre's recurrence has that many steps.
+    {"LogFactorial", "~n"},
+    {"_Z11Combinationll", "~n ~k"},
+    {"Legendre", "~n"},
     {"JonckheereTerpstra", "x=sum(n) ~k"},
     {"ShimazakiShinomoto", "cost=n width=n ~n"},
     {"LognormalEstimate", "~n"},
@@ -225,6 +240,17 @@ const std::map<std::string, std::string> kDescriptions = {
     {"Hutcheson", "!pval"},
     {"FisherTest", "!pneg !ppos"},
 };
+
+// The descriptions by key; a key given twice is a mistake in the rows above.
+const std::map<std::string, std::string>& descriptions() {
+    static const std::map<std::string, std::string> by_key = [] {
+        std::map<std::string, std::string> m;
+        for (const auto& row : kDescriptionRows)
+            if (!m.emplace(row.first, row.second).second) ADD_FAILURE() << "two descriptions of " << row.first;
+        return m;
+    }();
+    return by_key;
+}
 
 // ---- parameters, read from the declaration's text ----
 
@@ -554,9 +580,9 @@ public:
             std::function<double(std::vector<void*>&, const call_case&, const std::vector<kind>&)> invoke)
         : name_(std::move(name)), symbol_(std::move(symbol)), names_(parameter_names(params)),
           kinds_(std::move(kinds)), invoke_(std::move(invoke)) {
-        auto it = kDescriptions.find(symbol_);
-        if (it == kDescriptions.end()) it = kDescriptions.find(name_);
-        if (it != kDescriptions.end()) desc_ = parse_description(it->second);
+        auto it = descriptions().find(symbol_);
+        if (it == descriptions().end()) it = descriptions().find(name_);
+        if (it != descriptions().end()) desc_ = parse_description(it->second);
         if (names_.size() != kinds_.size()) ADD_FAILURE() << symbol_ << ": parameters not read";
         for (std::size_t i = 0; i < names_.size() && i < kinds_.size(); ++i)
             if (kinds_[i] == kind::real_ptr && kProbabilityNames.count(names_[i]) && !desc_.not_probability.count(names_[i]))
@@ -618,7 +644,7 @@ public:
         }
         // Integer arrays: negative entries, entries whose total wraps.
         for (std::size_t i = 0; i < kinds_.size(); ++i) {
-            if (kinds_[i] != kind::int_ptr) continue;
+            if (kinds_[i] != kind::int_ptr || desc_.slow.count(names_[i])) continue;
             for (int pattern = 1; pattern <= 3; ++pattern) {
                 call_case c = base_case(make);
                 c.int_arrays[i] = {pattern == 1 ? -1 : pattern == 2 ? 2147483647 : 0, 2, 2147483647};
