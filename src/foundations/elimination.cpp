@@ -109,7 +109,9 @@ template <class T>
 tv_long eliminate(T* a, T* b, idx n, idx m, T tol) noexcept {
     if (n <= 0) return StatusOk;
     if (m < 0) m = 0;
-    if (!tv::internal::fits_32bit(n * n) || !tv::internal::fits_32bit(n * m)) return StatusNoMemory;
+    // In 64 bits: idx is 32 bits wide in tavrel32.
+    if (!tv::internal::fits_32bit(static_cast<long long>(n) * n) || !tv::internal::fits_32bit(static_cast<long long>(n) * m))
+        return StatusNoMemory;
     auto A = [a, n](idx i, idx j) -> T& { return a[i + j * n]; };
     auto B = [b, n](idx i, idx j) -> T& { return b[i + j * n]; };
 

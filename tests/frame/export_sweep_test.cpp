@@ -739,7 +739,15 @@ public:
         if (host) {
             result = tvtest::call_under(*host, [&] { return invoke_(args, c, kinds_); }, &after);
             const tvtest::fp_state held = tvtest::as_held(*host);
-            if (after.mxcsr != held.mxcsr || after.x87_control != held.x87_control || after.x87_flags != 0) {
+            // tavrel32 returns doubles in ST(0): loading a subnormal result
+            // there, after the routine has handed back the caller's state,
+            // raises the x87 denormal flag, as the calling convention does
+            // for any caller.
+            std::uint16_t flags = after.x87_flags;
+#if defined(__i386__)
+            if (std::fpclassify(result) == FP_SUBNORMAL) flags = static_cast<std::uint16_t>(flags & ~0x02u);
+#endif
+            if (after.mxcsr != held.mxcsr || after.x87_control != held.x87_control || flags != 0) {
                 char buf[160];
                 std::snprintf(buf, sizeof buf, " the caller's state changed (MXCSR %#x, x87 %#x, x87 flags %#x; set %#x, %#x);",
                               after.mxcsr, after.x87_control, after.x87_flags, held.mxcsr, held.x87_control);
