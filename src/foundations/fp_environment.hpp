@@ -23,7 +23,7 @@
 // Cost: reading MXCSR waits for the floating-point work in flight, so a
 // guarded call costs about 8 ns in the Linux library in the default
 // environment (about 16 ns where the x87 words are read as well); a host with other control
-// words pays for the writes as well (about 150 ns, see the benchmark beside
+// words pays for the writes as well (about 35 ns, see the benchmark beside
 // NormalDistribution).  MXCSR is written on the way out only when the call
 // raised a flag the caller had not; the x87 environment is reloaded only when
 // a flag of the x87 status word changed inside the call.
