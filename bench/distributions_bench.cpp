@@ -2,7 +2,11 @@
 // arguments spread over its working range, tails included.
 #include "tavrel.h"
 
+#include "foundations/fp_environment.hpp"
+
 #include <benchmark/benchmark.h>
+
+#include <cstdint>
 
 #include <random>
 #include <vector>
@@ -51,8 +55,57 @@ void BM_ChiSquareDistribution(benchmark::State& state) {
     run(state, arguments(0, 30), [](double x) { return ChiSquareDistribution(5, x); });
 }
 
+// The floating-point environment guard that opens every exported routine,
+// alone (per guarded call, in nanoseconds), and the cheapest routines, which
+// include it.  Run in the default environment and in Delphi's (exceptions
+// unmasked, where the guard switches MXCSR and the x87 control word twice).
+struct host_environment {
+    explicit host_environment(bool delphi) {
+        __asm__ __volatile__("stmxcsr %0" : "=m"(mxcsr));
+        __asm__ __volatile__("fnstcw %0" : "=m"(cw));
+        if (delphi) {
+            const std::uint32_t m = 0x1900;
+            const std::uint16_t c = 0x1332;
+            __asm__ __volatile__("ldmxcsr %0" : : "m"(m));
+            __asm__ __volatile__("fldcw %0" : : "m"(c));
+        }
+    }
+    ~host_environment() {
+        __asm__ __volatile__("ldmxcsr %0" : : "m"(mxcsr));
+        __asm__ __volatile__("fldcw %0" : : "m"(cw));
+    }
+    std::uint32_t mxcsr;
+    std::uint16_t cw;
+};
+
+void BM_FpEnvironmentGuard(benchmark::State& state) {
+    const host_environment host(state.range(0) != 0);
+    double x = 1.0;
+    for (auto _ : state) {
+        const tv::internal::fp_environment_guard fp_environment;
+        x = x * 1.0000001;  // raises the inexact flag, which the guard clears
+        benchmark::DoNotOptimize(x);
+    }
+}
+
+template <class Routine>
+void cheapest(benchmark::State& state, Routine routine) {
+    const host_environment host(state.range(0) != 0);
+    double x[2] = {0.25, 0.5};
+    for (auto _ : state) benchmark::DoNotOptimize(routine(x));
+}
+void BM_Mean2(benchmark::State& state) { cheapest(state, [](double* x) { return Mean(x, 2); }); }
+void BM_Tanh(benchmark::State& state) { cheapest(state, [](double* x) { return Tanh(x[0]); }); }
+void BM_NormalDistributionOne(benchmark::State& state) {
+    cheapest(state, [](double* x) { return NormalDistribution(x[1]); });
+}
+
 }  // namespace
 
+BENCHMARK(BM_FpEnvironmentGuard)->Arg(0)->Arg(1);
+BENCHMARK(BM_Mean2)->Arg(0)->Arg(1);
+BENCHMARK(BM_Tanh)->Arg(0)->Arg(1);
+BENCHMARK(BM_NormalDistributionOne)->Arg(0)->Arg(1);
 BENCHMARK(BM_NormalDistribution)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InverseNormalDistribution)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InverseTDistribution)->Unit(benchmark::kMillisecond);

@@ -7,6 +7,7 @@
 // extremes return NaN, MaximumOf(long*, long) returns 0, MinimumOf returns -1.
 #include "tavrel.h"
 
+#include "foundations/fp_environment.hpp"
 #include "foundations/int32_arith.hpp"
 
 #include <cstdint>
@@ -19,6 +20,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 }  // namespace
 
 double TV_STD VectorSum(const double* x, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n);
     double s = 0.0;
     for (tv_long i = 0; i < n; ++i) s += x[i];
     return s;
@@ -32,11 +34,13 @@ tv_long VectorSum(tv_long* x, tv_long n) noexcept {
 }
 
 double TV_STD Mean(const double* x, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n);
     // n = 0 gives 0.0/0.0, a NaN.
     return VectorSum(x, n) / static_cast<double>(n);
 }
 
 double TV_STD Minimum(const double* x, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n);
     if (n <= 0) return kNaN;
     double m = x[0];
     for (tv_long i = 1; i < n; ++i)
@@ -45,6 +49,7 @@ double TV_STD Minimum(const double* x, tv_long n) noexcept {
 }
 
 double TV_STD Maximum(const double* x, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n);
     if (n <= 0) return kNaN;
     double m = x[0];
     for (tv_long i = 1; i < n; ++i)
@@ -52,9 +57,13 @@ double TV_STD Maximum(const double* x, tv_long n) noexcept {
     return m;
 }
 
-double TV_STD MaximumOf(const double* x, tv_long n) noexcept { return Maximum(x, n); }
+double TV_STD MaximumOf(const double* x, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n);
+    return Maximum(x, n);
+}
 
 double MaximumOf(double* x, tv_long n, tv_long* pos) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, pos);
     *pos = 0;
     if (n <= 0) return kNaN;
     double m = x[0];
@@ -76,6 +85,7 @@ tv_long MaximumOf(tv_long* x, tv_long n) noexcept {
 }
 
 tv_long TV_STD MinimumOf(const double* x, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n);
     if (n <= 0) return -1;
     double m = x[0];
     tv_long at = 0;
@@ -89,10 +99,12 @@ tv_long TV_STD MinimumOf(const double* x, tv_long n) noexcept {
 }
 
 void TV_STD ArrayToArray(const double* src, double* dst, tv_long cnt) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(src, dst, cnt);
     for (tv_long i = 0; i < cnt; ++i) dst[i] = src[i];
 }
 
 void FillUp(double* x, tv_long n, double v) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, v);
     for (tv_long i = 0; i < n; ++i) x[i] = v;
 }
 
@@ -101,7 +113,10 @@ void FillUp(tv_long* x, tv_long n, tv_long v) noexcept {
 }
 
 void FillUpCol(double* a, tv_long rows, tv_long col, double v) noexcept {
-    // The first index is a 32-bit product, wrapped as the callers' sizes are.
+    const tv::internal::fp_environment_guard fp_environment(a, rows, col, v);
+    // A negative column is outside every matrix: nothing is written.  The
+    // first index is a 32-bit product, wrapped as the callers' sizes are.
+    if (col < 0) return;
     const std::int32_t first = tv::internal::mul32(col, rows);
     for (tv_long i = 0; i < rows; ++i) a[first + i] = v;
 }

@@ -13,9 +13,14 @@
 // Our choices: the matrices need only p doubles of working storage; when even
 // that cannot be obtained they fall back to calling Cov and Pearson for every
 // element, so CovMatrix always reports StatusOk.  Table sizes (n·p, p·p) are
-// 32-bit products, as everywhere in the library.
+// 32-bit products, as everywhere in the library; a table or matrix of more
+// than 2^31 - 1 elements is refused before any value is read (nothing
+// written, CovMatrix returns StatusNoMemory).
 #include "tavrel.h"
 
+#include "foundations/fp_environment.hpp"
+#include "foundations/int32_arith.hpp"
+#include "foundations/matrix_sizes.hpp"
 #include "foundations/work_buffer.hpp"
 
 #include <cmath>
@@ -27,7 +32,7 @@ double centred_cross_products(const double* x, double xbar, const double* y, dou
                               tv_long n) noexcept {
     double s = 0.0;
     for (tv_long i = 0; i < n; ++i) s = s + (y[i] - ybar) * (x[i] - xbar);
-    return s / static_cast<double>(n - 1);
+    return s / (static_cast<double>(n) - 1.0);  // n - 1 without 32-bit overflow
 }
 
 double sample_mean(const double* x, tv_long n) noexcept {
@@ -45,20 +50,24 @@ double correlation_from(double cov_xy, double var_x, double var_y) noexcept {
 }  // namespace
 
 double TV_STD Cov(const double* x, const double* y, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, y, n);
     const double xbar = sample_mean(x, n);
     const double ybar = sample_mean(y, n);
     return centred_cross_products(x, xbar, y, ybar, n);
 }
 
 double TV_STD Pearson(const double* x, const double* y, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, y, n);
     const double v = Cov(y, y, n) * Cov(x, x, n);
     if (v == 0.0) return 0.0;
     return Cov(x, y, n) / std::sqrt(v);
 }
 
 void TV_STD MeanVector(const double* X, double* m, tv_long n, tv_long p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(X, m, n, p);
+    if (!tv::internal::cells_fit(n, p)) return;
     for (tv_long j = 0; j < p; ++j) {
-        const double* col = X + static_cast<tv_long>(j * n);
+        const double* col = X + tv::internal::mul32(j, n);
         double s = 0.0;
         for (tv_long i = 0; i < n; ++i) s = s + col[i];
         m[j] = s / static_cast<double>(n);
@@ -66,15 +75,17 @@ void TV_STD MeanVector(const double* X, double* m, tv_long n, tv_long p) noexcep
 }
 
 tv_long TV_STD CovMatrix(const double* X, double* S, tv_long n, tv_long p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(X, S, n, p);
+    if (!tv::internal::cells_fit(n, p) || !tv::internal::cells_fit(p, p)) return StatusNoMemory;
     tv::internal::work_buffer<double> means(p);
     for (tv_long k = 0; k < p; ++k) {
-        const double* vk = X + static_cast<tv_long>(k * n);
+        const double* vk = X + tv::internal::mul32(k, n);
         if (means.ok()) means[k] = sample_mean(vk, n);
     }
     for (tv_long k = 0; k < p; ++k) {
-        const double* vk = X + static_cast<tv_long>(k * n);
+        const double* vk = X + tv::internal::mul32(k, n);
         for (tv_long m = k; m < p; ++m) {
-            const double* vm = X + static_cast<tv_long>(m * n);
+            const double* vm = X + tv::internal::mul32(m, n);
             // Cov(variable k, variable m): x = variable k, y = variable m.
             const double c = means.ok() ? centred_cross_products(vk, means[k], vm, means[m], n)
                                         : Cov(vk, vm, n);
@@ -86,19 +97,21 @@ tv_long TV_STD CovMatrix(const double* X, double* S, tv_long n, tv_long p) noexc
 }
 
 void TV_STD CorrelationMatrix(const double* X, double* R, tv_long n, tv_long p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(X, R, n, p);
+    if (!tv::internal::cells_fit(n, p) || !tv::internal::cells_fit(p, p)) return;
     tv::internal::work_buffer<double> means(p), vars(p);
     const bool cached = means.ok() && vars.ok();
     if (cached) {
         for (tv_long j = 0; j < p; ++j) {
-            const double* v = X + static_cast<tv_long>(j * n);
+            const double* v = X + tv::internal::mul32(j, n);
             means[j] = sample_mean(v, n);
             vars[j] = centred_cross_products(v, means[j], v, means[j], n);
         }
     }
     for (tv_long i = 0; i < p; ++i) {
-        const double* vi = X + static_cast<tv_long>(i * n);
+        const double* vi = X + tv::internal::mul32(i, n);
         for (tv_long k = i; k < p; ++k) {
-            const double* vk = X + static_cast<tv_long>(k * n);
+            const double* vk = X + tv::internal::mul32(k, n);
             // Pearson(variable i, variable k): x = variable i, y = variable k.
             const double r =
                 cached ? correlation_from(centred_cross_products(vi, means[i], vk, means[k], n),

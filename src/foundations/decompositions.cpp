@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "foundations/fp_environment.hpp"
 #include "foundations/matrix_sizes.hpp"
 #include "foundations/work_buffer.hpp"
 
@@ -32,6 +33,8 @@ using idx = std::ptrdiff_t;
 }  // namespace
 
 tv_long TV_STD Choleski(const double* a, double* l, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, l, n);
+    if (!tv::internal::cells_fit(n, n)) return StatusNoMemory;
     const idx nn = n;
     auto A = [a, nn](idx i, idx j) { return a[i + j * nn]; };
     auto L = [l, nn](idx i, idx j) -> double& { return l[i + j * nn]; };
@@ -53,6 +56,7 @@ tv_long TV_STD Choleski(const double* a, double* l, tv_long n) noexcept {
 }
 
 tv_long TV_STD QRDecomposition(const double* a, double* q, double* r, tv_long m, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, q, r, m, n);
     if (n <= 0) return StatusOk;
     if (m <= 0) return StatusDegenerate;  // the first column has norm 0
     if (tv::internal::matrix_cells(m, n) < 0) return StatusNoMemory;
@@ -89,6 +93,7 @@ tv_long TV_STD QRDecomposition(const double* a, double* q, double* r, tv_long m,
 
 tv_long TV_STD SingularValueDecomposition(const double* a, tv_long m, tv_long n, double* u, double* s,
                                           double* v) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, m, n, u, s, v);
     if (n <= 0) return StatusOk;
     if (m < n) return StatusDegenerate;
     const tv_long cells = tv::internal::square_cells(n);
@@ -138,6 +143,7 @@ tv_long TV_STD SingularValueDecomposition(const double* a, tv_long m, tv_long n,
 }
 
 tv_long TV_STD PseudoInverseMatrix(const double* a, double* p, tv_long m, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, p, m, n);
     if (n <= 0) return StatusOk;
     if (m < n) return StatusDegenerate;
     const tv_long cells = tv::internal::square_cells(n);
@@ -159,6 +165,7 @@ tv_long TV_STD PseudoInverseMatrix(const double* a, double* p, tv_long m, tv_lon
 }
 
 tv_long TV_STD Solves(double* a, double* b, tv_long k, tv_long rows) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, b, k, rows);
     if (k <= 0) return StatusOk;
     if (rows <= 0 || rows > k) return StatusDegenerate;
     const tv_long cells = tv::internal::matrix_cells(k, rows);
@@ -175,6 +182,7 @@ tv_long TV_STD Solves(double* a, double* b, tv_long k, tv_long rows) noexcept {
 }
 
 tv_long TV_STD Gram(const double* g, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(g, n);
     if (n <= 0) return StatusOk;
     const tv_long cells = tv::internal::square_cells(n);
     if (cells < 0) return StatusNoMemory;

@@ -28,6 +28,7 @@
 #include "tavrel.h"
 
 #include "foundations/elementary.hpp"
+#include "foundations/fp_environment.hpp"
 #include "foundations/sorting.hpp"
 #include "foundations/work_buffer.hpp"
 
@@ -286,6 +287,7 @@ void write_nan(double* a, double* b, double* c) noexcept {
 }  // namespace
 
 tv_long TV_STD Sturgess(tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(n);
     if (n <= 1) return 1;
     const double b = 1.0 + 1.44 * el::log(static_cast<double>(n));
     tv_long c = static_cast<tv_long>(b);
@@ -294,13 +296,15 @@ tv_long TV_STD Sturgess(tv_long n) noexcept {
 }
 
 double TV_STD Gini(const double* x, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n);
     double s = 0.0;
     for (tv_long i = 0; i < n; ++i)
         for (tv_long j = 0; j < n; ++j) s = s + std::fabs(x[i] - x[j]);
-    return s / static_cast<double>(n) / static_cast<double>(n - 1);
+    return s / static_cast<double>(n) / (static_cast<double>(n) - 1.0);
 }
 
 double TV_STD Proportion(const double* x, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n);
     double count = 0.0;
     for (tv_long i = 0; i < n; ++i)
         if (x[i] == 1.0) count = count + 1.0;
@@ -308,10 +312,12 @@ double TV_STD Proportion(const double* x, tv_long n) noexcept {
 }
 
 double TV_STD Rate(const double* x, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n);
     return Proportion(x, n) / static_cast<double>(n);
 }
 
 double TV_STD Abbe(const double* x, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n);
     const double mean = Mean(x, n);
     double q = 0.0;
     for (tv_long i = 0; i + 1 < n; ++i) {
@@ -327,6 +333,7 @@ double TV_STD Abbe(const double* x, tv_long n) noexcept {
 }
 
 double TV_STD Moment(const double* x, tv_long n, tv_long k) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, k);
     const double mean = Mean(x, n);
     double s = 0.0;
     for (tv_long i = 0; i < n; ++i) s = s + power_by_multiplication(x[i] - mean, k);
@@ -334,6 +341,7 @@ double TV_STD Moment(const double* x, tv_long n, tv_long k) noexcept {
 }
 
 double TV_STD Aberration(const double* x, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n);
     const double mean = Mean(x, n);
     double s = 0.0;
     for (tv_long i = 0; i < n; ++i) s = s + std::fabs(x[i] - mean);
@@ -341,21 +349,24 @@ double TV_STD Aberration(const double* x, tv_long n) noexcept {
 }
 
 double TV_STD Skewness(const double* x, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n);
     const double s3 = standardized_power_sum(x, n, 3);
     const double dn = static_cast<double>(n);
-    return ((dn * s3) / static_cast<double>(n - 1)) / static_cast<double>(n - 2);
+    return ((dn * s3) / (static_cast<double>(n) - 1.0)) / (static_cast<double>(n) - 2.0);
 }
 
 double TV_STD Kurtosis(const double* x, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n);
     const double s4 = standardized_power_sum(x, n, 4);
     const double dn = static_cast<double>(n);
-    const double n1 = static_cast<double>(n + 1), m1 = static_cast<double>(n - 1),
-                 m2 = static_cast<double>(n - 2), m3 = static_cast<double>(n - 3);
+    // n + 1, n - 1, ... in double: the same values, without 32-bit overflow.
+    const double n1 = dn + 1.0, m1 = dn - 1.0, m2 = dn - 2.0, m3 = dn - 3.0;
     return ((n1 * ((dn * s4) / m1)) / m2) / m3 - ((m1 * ((3.0 * m1) / m2)) / m3);
 }
 
 void TV_STD Median(const double* x, tv_long n, double conf, double* med, double* lo,
                    double* hi) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, conf, med, lo, hi);
     if (n <= 0) return write_nan(med, lo, hi);
     sorted_copy s(x, n);
     // ln(k!) for k = 0..n as running sums of ln(i), as LogFactorial adds them.
@@ -384,10 +395,14 @@ void TV_STD Median(const double* x, tv_long n, double conf, double* med, double*
     *hi = bounds[1];
 }
 
-double Median(double* x, tv_long n) noexcept { return median_of_values(x, n); }
+double Median(double* x, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n);
+    return median_of_values(x, n);
+}
 
 void TV_STD PseudoMedian(const double* x, tv_long n, double conf, double* med, double* lo,
                          double* hi) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, conf, med, lo, hi);
     // M = n(n+1)/2 Walsh averages; the product must stay within 32 bits.
     if (n <= 0 || n > 46340) return write_nan(med, lo, hi);
     const tv_long M = n * (n + 1) / 2;
@@ -430,6 +445,7 @@ void TV_STD PseudoMedian(const double* x, tv_long n, double conf, double* med, d
 
 void TV_STD MedianVar(const double* x, tv_long n, double* medoid, double* lower,
                       double* upper) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, medoid, lower, upper);
     if (n <= 0) return write_nan(medoid, lower, upper);
     // The medoid: the first value whose sum of absolute differences is least.
     double best = x[0];
@@ -454,6 +470,7 @@ void TV_STD MedianVar(const double* x, tv_long n, double* medoid, double* lower,
 }
 
 void TV_STD Inter(const double* x, tv_long n, double* q1, double* q3) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, q1, q3);
     const tv_long h = n / 2;
     *q1 = kNaN;
     *q3 = kNaN;
@@ -465,12 +482,14 @@ void TV_STD Inter(const double* x, tv_long n, double* q1, double* q3) noexcept {
 }
 
 double TV_STD InterRange(const double* x, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n);
     double q1, q3;
     Inter(x, n, &q1, &q3);
     return q3 - q1;
 }
 
 double TV_STD QuartileLow(const double* x, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n);
     // The median of the lowest n/2 values: re-sorting a sorted prefix moves
     // nothing, so it is read from the one ascending copy.
     const tv_long h = n / 2;
@@ -481,6 +500,7 @@ double TV_STD QuartileLow(const double* x, tv_long n) noexcept {
 }
 
 double TV_STD QuartileUpp(const double* x, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n);
     // The median of the first n/2 values of a descending copy.  When values
     // alone decide the arrangements these are the top n/2 of the ascending
     // one; otherwise the descending sort is made and its prefix re-sorted.
@@ -498,6 +518,7 @@ double TV_STD QuartileUpp(const double* x, tv_long n) noexcept {
 
 void TV_STD Pocket(const double* x, tv_long n, double* counts, double* mids, double* width,
                    tv_long k) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, counts, mids, width, k);
     if (k < 1) {
         *width = kNaN;
         return;
@@ -520,6 +541,7 @@ void TV_STD Pocket(const double* x, tv_long n, double* counts, double* mids, dou
 }
 
 tv_long TV_STD ShimazakiShinomoto(const double* x, tv_long n, double* cost, double* width) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, cost, width);
     if (n < 3) return 1;
     work_buffer<double> counts(n), mids(n), edges(n), sorted(n);
     if (!counts.ok() || !mids.ok() || !edges.ok()) {

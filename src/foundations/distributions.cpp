@@ -24,7 +24,9 @@
 //
 // Degenerate arguments (the statistics of degenerate data reach these
 // routines):
-//   - a NaN argument gives NaN; an infinite one gives the limit where it is
+//   - a NaN argument gives NaN (in an inverse, a NaN df or noncentrality gives
+//     NaN before the search; a NaN target ends at the lower end of the
+//     bracket, as the bisection gives); an infinite one gives the limit where it is
 //     clear: Phi(±inf) = 1 or 0, chi-square and gamma at +inf 1 (lower) / 0
 //     (upper); this is also what the incomplete gamma function returns there;
 //   - a shape or df of 0 is the limit as it tends to 0+: the gamma distribution
@@ -40,6 +42,11 @@
 //     exactly 0 (the product with an infinite factor would be NaN), so both give
 //     1 at +inf; LambdaDistribution returns 0 where its 31 terms sum to a
 //     negative value (x below about 0.217, where K(x) < 1e-10);
+//   - every probability returned is kept in [0, 1] (unit_interval.hpp): the
+//     truncated Kuiper series above 1 below x = 0.084, the t and F functions
+//     where the incomplete beta leaves the interval (df around 1e13 and up,
+//     or shapes below 1e-250), each clamped where it is returned, so the
+//     inverses search the same values as before;
 //   - A1 returns 1 from x = 7 on, where its 20 terms stop covering the series
 //     and a1 is 1 to within 1e-15.
 //
@@ -54,6 +61,9 @@
 #include "foundations/bisection.hpp"
 #include "foundations/distribution_inverses.hpp"
 #include "foundations/elementary.hpp"
+#include "foundations/fp_environment.hpp"
+#include "foundations/special_functions.hpp"
+#include "foundations/unit_interval.hpp"
 
 #include <cmath>
 #include <limits>
@@ -61,62 +71,89 @@
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 using tv::internal::bisection_inverse;
+using tv::internal::unit_interval;
+
+// TDistribution and FDistribution before they are kept in [0, 1], from the
+// unclamped incomplete beta; the inverses search these values.
+double t_distribution(double df, double t) noexcept {
+    const double c = df / (t * t + df);
+    const double half = tv::internal::incomplete_beta(0.5 * df, 0.5, c) / 2;
+    if (t >= 0) return 1 - half;
+    return half;
+}
+
+double f_distribution(double df1, double df2, double f) noexcept {
+    return tv::internal::incomplete_beta(0.5 * df2, df1 * 0.5, df2 / (df1 * f + df2));
+}
 
 }  // namespace
 
 // Phi(x) = 0.5 ± 0.5·P(0.5, x²/2).  The sign test sends NaN to the lower branch.
 double TV_STD NormalDistribution(double x) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x);
     const double g = Gamma(0.5, (0.5 * x) * x);
     if (x >= 0) return 0.5 + 0.5 * g;
     return 0.5 - 0.5 * g;
 }
 
 double TV_STD NormalIntegral(double x) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x);
     const double h = NormalDistribution(x) - 0.5;
     return h + h;
 }
 
 double TV_STD InverseNormalDistribution(double p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(p);
     return tv::internal::normal_inverse_search([](double z) { return NormalDistribution(z); }, p).root;
 }
 
 // P(T <= t) = 1 − I_c(df/2, 1/2)/2 for t >= 0 with c = df/(t² + df), else the half itself.
 double TV_STD TDistribution(double df, double t) noexcept {
-    const double c = df / (t * t + df);
-    const double half = BDistribution(0.5 * df, 0.5, c) / 2;
-    if (t >= 0) return 1 - half;
-    return half;
+    const tv::internal::fp_environment_guard fp_environment(df, t);
+    return unit_interval(t_distribution(df, t));
 }
 
 double TV_STD InverseTDistribution(double df, double p) noexcept {
-    return tv::internal::t_inverse_search([df](double t) { return TDistribution(df, t); }, df, p).root;
+    const tv::internal::fp_environment_guard fp_environment(df, p);
+    if (std::isnan(df)) return kNaN;
+    return tv::internal::t_inverse_search([df](double t) { return t_distribution(df, t); }, df, p).root;
 }
 
 // Upper tail: 1 − P(df/2, x/2).
-double TV_STD ChiSquareDistribution(double df, double x) noexcept { return 1 - Gamma(0.5 * df, x * 0.5); }
+double TV_STD ChiSquareDistribution(double df, double x) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(df, x);
+    return 1 - Gamma(0.5 * df, x * 0.5);
+}
 
 double TV_STD InverseChiSquareDistribution(double df, double p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(df, p);
+    if (std::isnan(df)) return kNaN;
     return tv::internal::chi_square_inverse_search([df](double x) { return ChiSquareDistribution(df, x); }, df, p)
         .root;
 }
 
 // Upper tail: I_w(df2/2, df1/2) with w = df2/(df1·f + df2).
 double TV_STD FDistribution(double df1, double df2, double f) noexcept {
-    return BDistribution(0.5 * df2, df1 * 0.5, df2 / (df1 * f + df2));
+    const tv::internal::fp_environment_guard fp_environment(df1, df2, f);
+    return unit_interval(f_distribution(df1, df2, f));
 }
 
 // The tolerance 1e-12 is finer than the spacing of doubles above 2^13: there
 // the search ends when the bracket stops moving (see bisection.hpp).
 double TV_STD InverseFDistribution(double df1, double df2, double p) noexcept {
-    return tv::internal::f_inverse_search([df1, df2](double f) { return FDistribution(df1, df2, f); }, df1, df2, p)
+    const tv::internal::fp_environment_guard fp_environment(df1, df2, p);
+    if (std::isnan(df1) || std::isnan(df2)) return kNaN;
+    return tv::internal::f_inverse_search([df1, df2](double f) { return f_distribution(df1, df2, f); }, df1, df2, p)
         .root;
 }
 
 // Pearson's approximation: B/A times a central chi-square with A³/B² degrees
 // of freedom, shifted by −lambda²/B, where A = df + 2·lambda and B = A + lambda.
 double TV_STD InverseChiSquareDistributionNC(double df, double lambda, double p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(df, lambda, p);
     const double A = (lambda + lambda) + df;
     const double B = A + lambda;
     const double r = A / B;
@@ -126,15 +163,19 @@ double TV_STD InverseChiSquareDistributionNC(double df, double lambda, double p)
 
 // The upper-tail level p in [0, 1] whose approximate quantile is x.
 double TV_STD ChiSquareDistributionNC(double df, double lambda, double x) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(df, lambda, x);
+    if (std::isnan(df) || std::isnan(lambda)) return kNaN;
     return bisection_inverse([df, lambda](double p) { return InverseChiSquareDistributionNC(df, lambda, p); }, x,
                              0.0, 1.0, 1e-6);
 }
 
 double TV_STD GammaDistribution(double x, double shape, double scale, double loc) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, shape, scale, loc);
     return Gamma(shape, (x - loc) / scale);
 }
 
 double TV_STD LogNormalDistribution(double x, double mu, double sigma) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, mu, sigma);
     // x < 0 is below the support like x = 0, whose logarithm is -inf.
     const double lx = x < 0 ? -kInf : tv::internal::log(x);
     // sigma = 0 at x = exp(mu) gives 0/0: the point mass there has P(X <= x) = 1.
@@ -144,6 +185,7 @@ double TV_STD LogNormalDistribution(double x, double mu, double sigma) noexcept 
 
 // Upper tail 1 − Phi(delta·asinh((x − xi)/lambda) + gamma).
 double TV_STD SuJohnsonDistribution(double x, double gamma, double delta, double xi, double lambda) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, gamma, delta, xi, lambda);
     const double u = (x - xi) / lambda;
     double s = Arsh(u);
     if (!std::isfinite(s) && !std::isnan(u)) {
@@ -162,6 +204,7 @@ double TV_STD SuJohnsonDistribution(double x, double gamma, double delta, double
 // 31 terms no longer cancel to the true value (under 1e-10 there) and their sum
 // turns negative, down to -1 as x -> 0; a negative sum is returned as 0.
 double TV_STD LambdaDistribution(double x) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x);
     if (x <= 0) return 0.0;
     double sum = 0.0;
     for (tv_long i = -15; i <= 15; ++i) {
@@ -178,6 +221,7 @@ double TV_STD LambdaDistribution(double x) noexcept {
 
 // 1 − sum over i = 1..15 of (4 i² x² − 1) exp(−2 i² x²), unnormalised below 0.15.
 double TV_STD KuiperDistribution(double x) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x);
     if (x <= 0) return 0.0;
     double S = 0.0;
     for (tv_long i = 1; i <= 15; ++i) {
@@ -188,7 +232,9 @@ double TV_STD KuiperDistribution(double x) noexcept {
         if (e == 0) continue;
         S = S + ((a + a) - 1) * e;
     }
-    return 1 - S;
+    // Below x = 0.084 the 15 terms sum to a negative S (1 - S = 15 at 0.01):
+    // kept in [0, 1], so 1 there.
+    return unit_interval(1 - S);
 }
 
 // a1(x) by the series of Anderson and Darling, 20 terms:
@@ -199,6 +245,7 @@ double TV_STD KuiperDistribution(double x) noexcept {
 // away as the 20 terms stop covering the sum (0.93 at x = 1000, NaN at +inf);
 // there the result is 1.
 double TV_STD A1(double x) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x);
     if (x < 0.01) return 0.0;
     if (x >= 7) return 1.0;
     const double L0 = LogGamma(0.5);

@@ -12,16 +12,20 @@
 // the NIST normal-equation tests record what each data set reaches.
 //
 // Our guards: a size n <= 0 touches nothing and returns StatusOk (Krauth: 1.0);
-// a negative right-hand-side count m counts as 0.
+// a negative right-hand-side count m counts as 0; a matrix of more than
+// 2^31 - 1 elements (n*n, or n*m on the right) touches nothing and returns
+// StatusNoMemory (Krauth: NaN).
 #include "tavrel.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "foundations/fp_environment.hpp"
 #include "foundations/matrix_sizes.hpp"
 #include "foundations/x87_precision.hpp"
 #include "foundations/work_buffer.hpp"
@@ -105,6 +109,9 @@ template <class T>
 tv_long eliminate(T* a, T* b, idx n, idx m, T tol) noexcept {
     if (n <= 0) return StatusOk;
     if (m < 0) m = 0;
+    // In 64 bits: idx is 32 bits wide in tavrel32.
+    if (!tv::internal::fits_32bit(static_cast<long long>(n) * n) || !tv::internal::fits_32bit(static_cast<long long>(n) * m))
+        return StatusNoMemory;
     auto A = [a, n](idx i, idx j) -> T& { return a[i + j * n]; };
     auto B = [b, n](idx i, idx j) -> T& { return b[i + j * n]; };
 
@@ -190,15 +197,18 @@ __attribute__((noinline)) tv_long eliminate_extended(long double* a, long double
 }  // namespace
 
 tv_long TV_STD Gauss(double* a, double* b, tv_long n, tv_long m, double tol) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, b, n, m, tol);
     return eliminate<double>(a, b, n, m, tol);
 }
 
 tv_long TV_STD GaussL(long double* a, long double* b, tv_long n, tv_long m, long double tol) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, b, n, m, tol);
     const tv::internal::x87_extended_precision precision;
     return eliminate_extended(a, b, n, m, &tol);
 }
 
 tv_long TV_STD InverseMatrix(const double* a, double* ainv, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, ainv, n);
     if (n <= 0) return StatusOk;
     const tv_long cells = tv::internal::square_cells(n);
     if (cells < 0) return StatusNoMemory;
@@ -210,6 +220,8 @@ tv_long TV_STD InverseMatrix(const double* a, double* ainv, tv_long n) noexcept 
 }
 
 double TV_STD Krauth(double* a, tv_long n, double tol) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, n, tol);
+    if (!tv::internal::cells_fit(n, n)) return std::numeric_limits<double>::quiet_NaN();
     const idx nn = n;
     auto A = [a, nn](idx i, idx j) -> double& { return a[i + j * nn]; };
     double det = 1.0;

@@ -16,6 +16,7 @@
 #include "tavrel.h"
 
 #include "foundations/elementary.hpp"
+#include "foundations/fp_environment.hpp"
 
 #include <cmath>
 
@@ -39,13 +40,14 @@ entropy_and_variance entropy_with_variance(const double* p, tv_long S, tv_long N
         Q = p[i] * L * L + Q;
     }
     const double dN = static_cast<double>(N);
-    const double D = ((0.5 * static_cast<double>(S - 1)) / dN) / dN + (Q - H * H) / dN;
+    const double D = ((0.5 * (static_cast<double>(S) - 1.0)) / dN) / dN + (Q - H * H) / dN;
     return {H, D};
 }
 
 }  // namespace
 
 double TV_STD Entropy(const double* p, tv_long n, double lnbase) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(p, n, lnbase);
     double s = 0.0;
     for (tv_long i = 0; i < n; ++i)
         if (p[i] > 0.0) s = el::log(p[i]) * p[i] + s;
@@ -53,6 +55,7 @@ double TV_STD Entropy(const double* p, tv_long n, double lnbase) noexcept {
 }
 
 double TV_STD DispersionEntropy(const double* p, tv_long S, tv_long N, double lnbase) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(p, S, N, lnbase);
     double A = 0.0, B = 0.0;
     for (tv_long i = 0; i < S; ++i) {
         if (!(p[i] > 0.0)) continue;
@@ -61,11 +64,12 @@ double TV_STD DispersionEntropy(const double* p, tv_long S, tv_long N, double ln
         B = (p[i] * L) * L + B;
     }
     const double dN = static_cast<double>(N);
-    return ((0.5 * static_cast<double>(S - 1)) / dN) / dN + (B - A * A) / dN;
+    return ((0.5 * (static_cast<double>(S) - 1.0)) / dN) / dN + (B - A * A) / dN;
 }
 
 void TV_STD Hutcheson(const double* p1, tv_long S1, tv_long N1, const double* p2, tv_long S2,
                       tv_long N2, double lnbase, double* diff, double* pval) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(p1, S1, N1, p2, S2, N2, lnbase, diff, pval);
     const entropy_and_variance a = entropy_with_variance(p1, S1, N1, lnbase);
     const entropy_and_variance b = entropy_with_variance(p2, S2, N2, lnbase);
     const double d = std::fabs(a.H - b.H);
@@ -78,11 +82,21 @@ void TV_STD Hutcheson(const double* p1, tv_long S1, tv_long N1, const double* p2
 }
 
 double TV_STD MaxEntropy(tv_long S, double lnbase) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(S, lnbase);
     return el::log(static_cast<double>(S)) / lnbase;
 }
 
-double TV_STD RelEntropy(double Hmax, double H) noexcept { return H / Hmax; }
+double TV_STD RelEntropy(double Hmax, double H) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(Hmax, H);
+    return H / Hmax;
+}
 
-double TV_STD Surplus(double Hmax, double H) noexcept { return 100.0 * (1.0 - H / Hmax); }
+double TV_STD Surplus(double Hmax, double H) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(Hmax, H);
+    return 100.0 * (1.0 - H / Hmax);
+}
 
-double TV_STD Organization(double Hmax, double H) noexcept { return Hmax - H; }
+double TV_STD Organization(double Hmax, double H) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(Hmax, H);
+    return Hmax - H;
+}

@@ -53,6 +53,25 @@ private:
     work_buffer<double> lf_;
 };
 
+// Below 2^53 LogFactorialD(x) is the running sum ln(1) + ... + ln(floor(x)),
+// so the sums at several arguments are the values that one running sum
+// passes on its way to the largest: ln(floor(x[j])!) for j < count, written
+// to out[j], from max floor(x[j]) logarithms instead of their total.  Every
+// x[j] must be below 2^53 (NaN and x < 1 give 0, as LogFactorialD does).
+inline void log_factorials_in_one_pass(const double* x, int count, double* out) noexcept {
+    double top = 0.0;
+    for (int j = 0; j < count; ++j) {
+        out[j] = 0.0;
+        if (x[j] >= 1.0 && std::floor(x[j]) > top) top = std::floor(x[j]);
+    }
+    double sum = 0.0;
+    for (double c = 1.0; c <= top; c += 1.0) {
+        sum = tv::internal::log(c) + sum;
+        for (int j = 0; j < count; ++j)
+            if (x[j] >= c && x[j] < c + 1.0) out[j] = sum;
+    }
+}
+
 }  // namespace tv::internal
 
 #endif

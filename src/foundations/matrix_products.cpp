@@ -14,6 +14,7 @@
 // column indices in ColInterchange also write nothing.
 #include "tavrel.h"
 
+#include "foundations/fp_environment.hpp"
 #include "foundations/matrix_kernels.hpp"
 #include "foundations/matrix_sizes.hpp"
 
@@ -77,18 +78,21 @@ double city_block_distance(const double* x, const double* y, tv_long n) noexcept
 
 void TV_STD MatrixMultiplyMatrix(const double* a, const double* b, double* out, tv_long m, tv_long n,
                                  tv_long p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, b, out, m, n, p);
     if (!product_in_domain(m, n, p)) return;
     tv::internal::product(tv::internal::Layout::kAB, a, b, out, m, n, p);
 }
 
 void TV_STD MatrixTMultiplyMatrix(const double* a, const double* b, double* out, tv_long m, tv_long n,
                                   tv_long p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, b, out, m, n, p);
     if (!product_in_domain(m, n, p)) return;
     tv::internal::product(tv::internal::Layout::kAtB, a, b, out, m, n, p);
 }
 
 void TV_STD MatrixMultiplyMatrixT(const double* a, const double* b, double* out, tv_long m, tv_long n,
                                   tv_long p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, b, out, m, n, p);
     if (!product_in_domain(m, n, p)) return;
     tv::internal::product(tv::internal::Layout::kABt, a, b, out, m, n, p);
 }
@@ -96,6 +100,7 @@ void TV_STD MatrixMultiplyMatrixT(const double* a, const double* b, double* out,
 // ---- shape routines ----
 
 void TV_STD MatrixT(const double* a, double* at, tv_long m, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, at, m, n);
     if (m <= 0 || n <= 0 || !fits(m, n)) return;
     const std::ptrdiff_t rows = m, cols = n;
     for (std::ptrdiff_t j = 0; j < cols; ++j)
@@ -103,6 +108,7 @@ void TV_STD MatrixT(const double* a, double* at, tv_long m, tv_long n) noexcept 
 }
 
 void TV_STD MatrixUnit(double* a, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, n);
     if (n <= 0 || !fits(n, n)) return;
     const std::ptrdiff_t r = n;
     for (std::ptrdiff_t q = 0; q < r * r; ++q) a[q] = 0.0;
@@ -110,6 +116,7 @@ void TV_STD MatrixUnit(double* a, tv_long n) noexcept {
 }
 
 void TV_STD ColInterchange(double* a, tv_long rows, tv_long i, tv_long j) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, rows, i, j);
     if (rows <= 0 || i < 0 || j < 0) return;
     if (!fits(rows, static_cast<long long>(i) + 1) || !fits(rows, static_cast<long long>(j) + 1)) return;
     if (i == j) return;
@@ -126,45 +133,67 @@ void TV_STD ColInterchange(double* a, tv_long rows, tv_long i, tv_long j) noexce
 // arrays may be the same array ----
 
 void TV_STD MatrixMultiplyNumber(double* a, tv_long cnt, double s) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, cnt, s);
     for (tv_long q = 0; q < cnt; ++q) a[q] = a[q] * s;
 }
 
 void TV_STD MatrixPlusMatrix(double* a, const double* b, tv_long cnt) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, b, cnt);
     for (tv_long q = 0; q < cnt; ++q) a[q] = a[q] + b[q];
 }
 
 void TV_STD MatrixMinusMatrix(double* a, const double* b, tv_long cnt) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, b, cnt);
     for (tv_long q = 0; q < cnt; ++q) a[q] = a[q] - b[q];
 }
 
 void TV_STD MatrixMinusMatrix2(const double* a, const double* b, double* out, tv_long cnt) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, b, out, cnt);
     for (tv_long q = 0; q < cnt; ++q) out[q] = a[q] - b[q];
 }
 
 // ---- sums of squares, norms, distances ----
 
-double TV_STD VectorSumSQ(const double* x, tv_long n) noexcept { return sum_of_squares(x, n); }
+double TV_STD VectorSumSQ(const double* x, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n);
+    return sum_of_squares(x, n);
+}
 
 // The sum of squares itself: no square root is taken.
-double TV_STD VectorNorma(const double* x, tv_long n) noexcept { return sum_of_squares(x, n); }
+double TV_STD VectorNorma(const double* x, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n);
+    return sum_of_squares(x, n);
+}
 
-double TV_STD EuclidNormaVector(const double* x, tv_long n) noexcept { return std::sqrt(sum_of_squares(x, n)); }
+double TV_STD EuclidNormaVector(const double* x, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n);
+    return std::sqrt(sum_of_squares(x, n));
+}
 
 double TV_STD EuclidNorma(const double* a, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, n);
     if (n > 0 && !fits(n, n)) return kNaN;
     return std::sqrt(matrix_sum_of_squares(a, n, false));
 }
 
 double TV_STD EuklidNorma0(const double* a, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, n);
     if (n > 0 && !fits(n, n)) return kNaN;
     return std::sqrt(matrix_sum_of_squares(a, n, true));
 }
 
-double TV_STD EuclidNormaWithoutDiag(const double* a, tv_long n) noexcept { return EuklidNorma0(a, n); }
+double TV_STD EuclidNormaWithoutDiag(const double* a, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, n);
+    return EuklidNorma0(a, n);
+}
 
-double TV_STD Euclid(const double* a, const double* b, tv_long n) noexcept { return euclid_distance(a, b, n); }
+double TV_STD Euclid(const double* a, const double* b, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, b, n);
+    return euclid_distance(a, b, n);
+}
 
 double TV_STD CityBlock(const double* x, const double* y, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, y, n);
     return city_block_distance(x, y, n);
 }
 
@@ -173,6 +202,7 @@ double TV_STD CityBlock(const double* x, const double* y, tv_long n) noexcept {
 // metric 1 is Euclid, every other value the city-block distance.  The vectors
 // are read in place; copying them first would change no bit of the result.
 void TV_STD DifferenceMatrix(const double* x, double* d, tv_long len, tv_long k, tv_long metric) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, d, len, k, metric);
     if (k <= 0 || !fits(k, k)) return;
     if (len > 0 && !fits(k, len)) return;
     const std::ptrdiff_t kk = k;

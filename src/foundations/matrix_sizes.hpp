@@ -26,6 +26,12 @@ inline tv_long matrix_cells(tv_long rows, tv_long cols) noexcept {
 
 inline tv_long square_cells(tv_long n) noexcept { return matrix_cells(n, n); }
 
+// Whether a rows x cols array, a size below 1 counting as 0, has at most
+// 2^31 - 1 elements: the test that refuses a larger one before it is read.
+inline bool cells_fit(tv_long rows, tv_long cols) noexcept {
+    return fits_32bit(static_cast<long long>(rows > 0 ? rows : 0) * static_cast<long long>(cols > 0 ? cols : 0));
+}
+
 }  // namespace tv::internal
 
 #endif

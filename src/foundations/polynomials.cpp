@@ -7,8 +7,10 @@
 // values as the defining recursion in linear time (quadratic for Bernoulli).
 // Integer products inside the recurrences are formed in 32-bit wrap-around
 // arithmetic, then converted to double.  ln(n!) is summed afresh on each call,
-// ln(1) + ln(2) + ... + ln(n) in that order, and the binomial coefficient is
-// exp of a difference of such sums, so it carries their rounding.
+// ln(1) + ln(2) + ... + ln(n) in that order (n logarithms: seconds at
+// n = 2^31 - 1, and no cheaper form gives the same bits), and the binomial
+// coefficient is exp of a difference of such sums, so it carries their
+// rounding; its three sums come from one running sum.
 //
 // Our choices: a negative degree gives NaN in Laguerre, Hermite, Legendre and
 // ChebyshevHermite (the recurrence never reaches its starting values).  Once a
@@ -22,7 +24,9 @@
 #include "tavrel.h"
 
 #include "foundations/elementary.hpp"
+#include "foundations/fp_environment.hpp"
 #include "foundations/int32_arith.hpp"
+#include "foundations/log_factorial_table.hpp"
 #include "foundations/work_buffer.hpp"
 
 #include <cmath>
@@ -71,14 +75,24 @@ double combination_from_logs(double lf_n, double lf_k, double lf_n_minus_k) noex
 
 }  // namespace
 
-double TV_STD LogFactorial(tv_long n) noexcept { return log_factorial(n); }
+double TV_STD LogFactorial(tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(n);
+    return log_factorial(n);
+}
 
+// The three sums are the values one running sum passes (log_factorial_table.hpp):
+// max(n, k, n - k) logarithms instead of n + k + (n - k), with the same bits.
 double Combination(tv_long n, tv_long k) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(n, k);
     const tv_long n_minus_k = sub32(n, k);
-    return combination_from_logs(log_factorial(n), log_factorial(k), log_factorial(n_minus_k));
+    const double at[3] = {static_cast<double>(n), static_cast<double>(k), static_cast<double>(n_minus_k)};
+    double lf[3];
+    tv::internal::log_factorials_in_one_pass(at, 3, lf);
+    return combination_from_logs(lf[0], lf[1], lf[2]);
 }
 
 double TV_STD Bernoulli(tv_long n, double x) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(n, x);
     if (n == 0) return 1.0;
     // n < 0: the sum is empty, x^n - 0/(n + 1).
     if (n < 0) return el::pow(x, static_cast<double>(n)) - 0.0 / (static_cast<double>(n) + 1.0);
@@ -103,6 +117,7 @@ double TV_STD Bernoulli(tv_long n, double x) noexcept {
 }
 
 double TV_STD Laguerre(tv_long alpha, tv_long n, double x) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(alpha, n, x);
     const double x_minus_alpha = x - static_cast<double>(alpha);
     return ascend(n, x - static_cast<double>(add32(alpha, 1)), [=](std::int64_t k, double prev, double cur) {
         // l_k = (((x - alpha) - 2(k - 1)) - 1)·l_{k-1} - l_{k-2}·((k - 1)(alpha + k - 1))
@@ -113,12 +128,14 @@ double TV_STD Laguerre(tv_long alpha, tv_long n, double x) noexcept {
 }
 
 double TV_STD Hermite(tv_long n, double x) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(n, x);
     return ascend(n, x + x, [=](std::int64_t k, double prev, double cur) {
         return (x + x) * cur - prev * static_cast<double>(mul32(2, static_cast<tv_long>(k - 1)));
     });
 }
 
 double TV_STD Legendre(tv_long n, double x) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(n, x);
     return ascend(n, x, [=](std::int64_t k, double prev, double cur) {
         const double factor = static_cast<double>(sub32(mul32(2, static_cast<tv_long>(k)), 1)) * x;  // (2k - 1)·x first
         return (factor * cur - prev * static_cast<double>(k - 1)) / static_cast<double>(k);
@@ -126,6 +143,7 @@ double TV_STD Legendre(tv_long n, double x) noexcept {
 }
 
 double TV_STD ChebyshevHermite(tv_long n, double x) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(n, x);
     return ascend(n, -x, [=](std::int64_t k, double prev, double cur) {
         return (-x) * cur - prev * static_cast<double>(k - 1);
     });

@@ -12,6 +12,7 @@
 // doubles.  For n <= 0 no element is read or written: the tie statistics are
 // 0, except RankKruskal, which returns NaN as its formula does for n = 1.
 #include "tavrel.h"
+#include "foundations/fp_environment.hpp"
 
 #include <cstdint>
 #include <limits>
@@ -81,6 +82,7 @@ int64_t siegel_tukey_rank(int64_t p, int64_t n) {
 }  // namespace
 
 double TV_STD Rank(const double* xs, double* r, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(xs, r, n);
     double ties = 0.0;
     for_each_run(xs, n, [&](int64_t first, int64_t t) {
         write_run_mean(r, first, t, position_score);
@@ -90,6 +92,7 @@ double TV_STD Rank(const double* xs, double* r, tv_long n) noexcept {
 }
 
 double TV_STD RankFriedman(const double* xs, double* r, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(xs, r, n);
     double cubes = 0.0;
     for_each_run(xs, n, [&](int64_t first, int64_t t) {
         write_run_mean(r, first, t, position_score);
@@ -99,6 +102,7 @@ double TV_STD RankFriedman(const double* xs, double* r, tv_long n) noexcept {
 }
 
 double TV_STD RankKruskal(const double* xs, double* r, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(xs, r, n);
     if (n <= 0) return std::numeric_limits<double>::quiet_NaN();
     double s = 0.0;
     for_each_run(xs, n, [&](int64_t first, int64_t t) {
@@ -110,6 +114,7 @@ double TV_STD RankKruskal(const double* xs, double* r, tv_long n) noexcept {
 }
 
 double TV_STD RankKendall(const double* xs, double* r, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(xs, r, n);
     double pairs = 0.0;
     for_each_run(xs, n, [&](int64_t first, int64_t t) {
         write_run_mean(r, first, t, position_score);
@@ -122,6 +127,7 @@ double TV_STD RankKendall(const double* xs, double* r, tv_long n) noexcept {
 // n squared scores (t*m*m for a run of mean m) is returned only when a run of
 // two or more was seen.
 double TV_STD RankAB(const double* xs, double* r, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(xs, r, n);
     const int64_t top = static_cast<int64_t>(n) + 1;
     auto score = [top](int64_t p) { return static_cast<double>(p < top - p ? p : top - p); };
     double squares = 0.0;
@@ -139,6 +145,7 @@ double TV_STD RankAB(const double* xs, double* r, tv_long n) noexcept {
 }
 
 void TV_STD RankST(const double* xs, double* r, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(xs, r, n);
     const int64_t size = n;
     auto score = [size](int64_t p) { return static_cast<double>(siegel_tukey_rank(p, size)); };
     for_each_run(xs, n, [&](int64_t first, int64_t t) { write_run_mean(r, first, t, score); });
@@ -146,6 +153,7 @@ void TV_STD RankST(const double* xs, double* r, tv_long n) noexcept {
 
 // s[i] = 1/n + 1/(n-1) + ... + 1/(n-i), a running sum from 0 in that order.
 void TV_STD RankSavage(double* s, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(s, n);
     double sum = 0.0;
     for (tv_long i = 0; i < n; ++i) {
         sum += 1.0 / static_cast<double>(n - i);

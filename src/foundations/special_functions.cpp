@@ -43,6 +43,9 @@
 #include "tavrel.h"
 
 #include "foundations/elementary.hpp"
+#include "foundations/fp_environment.hpp"
+#include "foundations/special_functions.hpp"
+#include "foundations/unit_interval.hpp"
 
 #include <cmath>
 #include <cstdint>
@@ -157,6 +160,7 @@ double gamma_incomplete_coarse(double a, double x) noexcept {
 }  // namespace
 
 double Gamma(double a, double x) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, x);
     if (std::isnan(a) || std::isnan(x)) return kNaN;
     double limit;
     if (gamma_infinite_limit(a, x, &limit)) return limit;
@@ -194,11 +198,17 @@ double Gamma(double a, double x) noexcept {
     return 1.0 - el::exp(L) * g;
 }
 
-double TV_STD GammaIncomplete(double a, double x) noexcept { return gamma_incomplete_coarse(a, x); }
+double TV_STD GammaIncomplete(double a, double x) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, x);
+    return gamma_incomplete_coarse(a, x);
+}
 
-double TV_STD GammaIncomlete(double a, double x) noexcept { return gamma_incomplete_coarse(a, x); }
+double TV_STD GammaIncomlete(double a, double x) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, x);
+    return gamma_incomplete_coarse(a, x);
+}
 
-double TV_STD BDistribution(double a, double b, double x) noexcept {
+double tv::internal::incomplete_beta(double a, double b, double x) noexcept {
     // Infinite shapes: the limits (the formula would give NaN); x <= 0 still
     // gives 0 and x >= 1 gives 1.
     if (!std::isnan(x) && (a == kInf || b == kInf)) {
@@ -254,7 +264,16 @@ double TV_STD BDistribution(double a, double b, double x) noexcept {
     return complement ? 1.0 - e : e;
 }
 
+// Tiny shapes (a below about 1e-250) put the result 1e-11 above 1, huge ones
+// (1e13 and up, where the Stirling prefactor takes over) anywhere: those
+// values are kept in [0, 1].
+double TV_STD BDistribution(double a, double b, double x) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, b, x);
+    return tv::internal::unit_interval(tv::internal::incomplete_beta(a, b, x));
+}
+
 double TV_STD LogGamma(double x) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x);
     if (x == kInf) return kInf;
     double ser = 1.0;
     for (int j = 0; j <= 5; ++j) ser = kLanczos[j] / (static_cast<double>(j) + x) + ser;
@@ -262,6 +281,7 @@ double TV_STD LogGamma(double x) noexcept {
 }
 
 double TV_STD LogEuler(double x) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x);
     if (x == kInf) return kInf;
     const bool reflect = !(x >= 1.0);  // x < 1 or NaN
     const double z = reflect ? 1.0 - x : x - 1.0;
@@ -280,16 +300,24 @@ double TV_STD LogEuler(double x) noexcept {
 }
 
 double TV_STD Beta(double a, double b) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, b);
     // B(+inf, b) = 0 for b > 0; the formula would give inf - inf.
     if ((a == kInf && b > 0.0) || (b == kInf && a > 0.0)) return 0.0;
     return el::exp((LogGamma(a) + LogGamma(b)) - LogGamma(a + b));
 }
 
-double TV_STD LogFactorialD(double x) noexcept { return log_factorial_double(x); }
+double TV_STD LogFactorialD(double x) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x);
+    return log_factorial_double(x);
+}
 
-double TV_STD LogFactorial(double x) noexcept { return log_factorial_double(x); }
+double TV_STD LogFactorial(double x) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x);
+    return log_factorial_double(x);
+}
 
 double TV_STD Bessel(double nu, double x) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(nu, x);
     // Exactly 50 terms.  ln(i!) is carried as a running sum, which adds ln(1),
     // ..., ln(i) in the same order as LogFactorial(i) and so has the same bits.
     const double log_half_x = el::log(x / 2.0);
@@ -305,6 +333,7 @@ double TV_STD Bessel(double nu, double x) noexcept {
 }
 
 double TV_STD GammaInteger(double x) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x);
     double whole;
     const double frac = std::modf(x, &whole);
     double r, k;
@@ -323,16 +352,21 @@ double TV_STD GammaInteger(double x) noexcept {
 }
 
 double TV_STD PowerOf(double x, double y) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, y);
     if (y == 0.0) return 1.0;
     if (x == 0.0) return 0.0;
     return el::exp(el::log(x) * y);
 }
 
-double TV_STD Arsh(double x) noexcept { return el::log(std::sqrt(1.0 + x * x) + x); }
+double TV_STD Arsh(double x) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x);
+    return el::log(std::sqrt(1.0 + x * x) + x);
+}
 
 tv_long TV_STD Parity(tv_long n) noexcept { return n == (n / 2) * 2 ? 1 : 0; }
 
 double Pow(tv_long a, tv_long k) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, k);
     // r = a·r, k times.  The product is exact until it leaves the integers
     // below 2^53 and is then rounded step by step; once it is 0 or infinite
     // only its sign can still change, so the remaining steps are counted, not

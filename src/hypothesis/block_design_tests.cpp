@@ -14,6 +14,7 @@
 // n >= 2, k >= 2 follow IEEE arithmetic (one treatment divides by k - 1 = 0).
 #include "tavrel.h"
 
+#include "foundations/fp_environment.hpp"
 #include "foundations/int32_arith.hpp"
 #include "foundations/matrix_sizes.hpp"
 #include "foundations/rank_idiom.hpp"
@@ -59,6 +60,7 @@ double treatment_sum(const double* t, tv_long n, tv_long j) noexcept {
 }  // namespace
 
 double TV_STD Friedman(const double* x, tv_long n, tv_long k, tv_long ties) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, k, ties);
     if (!table_ok(n, k)) return kNaN;
     pooled_ranks pool(k);
     work_buffer<double> ranks(matrix_cells(n, k));
@@ -83,6 +85,7 @@ double TV_STD Friedman(const double* x, tv_long n, tv_long k, tv_long ties) noex
 }
 
 double TV_STD Quade(const double* x, tv_long n, tv_long k) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, k);
     if (!table_ok(n, k)) return kNaN;
     const tv_long cells = matrix_cells(n, k);
     pooled_ranks block(k);
@@ -120,6 +123,7 @@ double TV_STD Quade(const double* x, tv_long n, tv_long k) noexcept {
 }
 
 double TV_STD Page(const double* x, tv_long n, tv_long k, double* L) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, k, L);
     if (!table_ok(n, k)) return kNaN;
     pooled_ranks pool(k);
     work_buffer<double> ranks(matrix_cells(n, k));
@@ -139,6 +143,7 @@ double TV_STD Page(const double* x, tv_long n, tv_long k, double* L) noexcept {
 }
 
 double TV_STD CochraneQ(const double* x, tv_long n, tv_long k) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, k);
     if (!table_ok(n, k)) return kNaN;
     double a1 = 0.0;
     double t = 0.0;

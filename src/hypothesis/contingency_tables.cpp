@@ -16,7 +16,8 @@
 // builds round alike.  The chi-square family skips cells whose expected count
 // is exactly 0 (an empty row or column); an all-zero table has N = 0 and
 // expected counts 0/0, so its statistics are NaN.  Sizes below 1 are an empty
-// table: no cell is read.
+// table: no cell is read.  A table of more than 2^31 - 1 cells is refused
+// before any cell is read: NaN, and NaN in every output.
 //
 // Somers and Kendall form the pair counts P and Q by the pair loops; for a
 // table of integer counts whose magnitudes sum to at most 2^26.5 every
@@ -39,6 +40,7 @@
 #include "tavrel.h"
 
 #include "foundations/elementary.hpp"
+#include "foundations/fp_environment.hpp"
 #include "foundations/int32_arith.hpp"
 #include "foundations/matrix_sizes.hpp"
 #include "foundations/work_buffer.hpp"
@@ -57,13 +59,20 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Cells a loop visits along a size: none for a size below 1.
 idx extent(tv_long n) noexcept { return n > 0 ? static_cast<idx>(n) : 0; }
 
+// Whether an r x c table has at most 2^31 - 1 cells, the library's largest
+// array; a larger one is refused before any cell is read.
+bool table_fits(tv_long r, tv_long c) noexcept {
+    return tv::internal::fits_32bit(static_cast<long long>(extent(r)) * extent(c));
+}
+
 // Row totals, column totals and N of an r x c table.  R_i is summed over the
 // columns in order, C_j over the rows in order, and N is the sum of the row
 // totals in row order.
 class table_margins {
 public:
     table_margins(const double* t, tv_long r, tv_long c) noexcept
-        : rows_(extent(r)), cols_(extent(c)), row_(rows_), col_(cols_) {
+        : rows_(extent(r)), cols_(extent(c)), fits_(table_fits(r, c)), row_(fits_ ? rows_ : -1),
+          col_(fits_ ? cols_ : -1) {
         if (!ok()) return;
         for (idx i = 0; i < rows_; ++i) {
             double s = 0.0;
@@ -78,7 +87,7 @@ public:
         for (idx i = 0; i < rows_; ++i) total_ += row_[static_cast<std::size_t>(i)];
     }
 
-    bool ok() const noexcept { return row_.ok() && col_.ok(); }
+    bool ok() const noexcept { return fits_ && row_.ok() && col_.ok(); }
     idx rows() const noexcept { return rows_; }
     idx cols() const noexcept { return cols_; }
     double row(idx i) const noexcept { return row_[static_cast<std::size_t>(i)]; }
@@ -96,6 +105,7 @@ public:
 private:
     idx rows_;
     idx cols_;
+    bool fits_;
     work_buffer<double> row_;
     work_buffer<double> col_;
     double total_ = 0.0;
@@ -289,12 +299,22 @@ double marginal_quadratic_form(const double* p, tv_long k, bool subtract_dd) noe
 // ---- ordinal association ----
 
 void TV_STD Somers(const double* t, tv_long r, tv_long c, double* d1, double* d2) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(t, r, c, d1, d2);
+    if (!table_fits(r, c)) {
+        *d1 = *d2 = kNaN;
+        return;
+    }
     const pair_counts pc = count_pairs(t, r, c);
     *d1 = (pc.concordant - pc.discordant) / (pc.all - pc.row_ties);
     *d2 = (pc.concordant - pc.discordant) / (pc.all - pc.col_ties);
 }
 
 double Kendall(double* t, tv_long r, tv_long c, double* v) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(t, r, c, v);
+    if (!table_fits(r, c)) {
+        *v = kNaN;
+        return kNaN;
+    }
     const pair_counts pc = count_pairs(t, r, c);
     const double n = storage_order_total(t, r, c);
     *v = (4.0 * n + 10.0) / (9.0 * n * (n - 1.0));
@@ -304,12 +324,14 @@ double Kendall(double* t, tv_long r, tv_long c, double* v) noexcept {
 // ---- the chi-square family ----
 
 double TV_STD ChiSquare(const double* t, tv_long r, tv_long c) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(t, r, c);
     const table_margins m(t, r, c);
     if (!m.ok()) return kNaN;
     return pearson_x2(m, t);
 }
 
 double TV_STD Zelterman(const double* t, tv_long r, tv_long c) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(t, r, c);
     const table_margins m(t, r, c);
     if (!m.ok()) return kNaN;
     const double s = sum_over_expected(m, t, [](double o, double e) { return ((o - e) * (o - e) - o) / e; });
@@ -319,6 +341,7 @@ double TV_STD Zelterman(const double* t, tv_long r, tv_long c) noexcept {
 // sqrt(q/X^2) S/X^2/3, with S the sum of |o - e|^3/e^2 and q the upper 5%
 // point of chi-square on (r - 1)(c - 1) degrees of freedom.
 double TV_STD SimonoffTsai(const double* t, tv_long r, tv_long c) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(t, r, c);
     const table_margins m(t, r, c);
     if (!m.ok()) return kNaN;
     const double s = sum_over_expected(m, t, [](double o, double e) {
@@ -334,6 +357,7 @@ double TV_STD SimonoffTsai(const double* t, tv_long r, tv_long c) noexcept {
 // The quotient (o - e)/((1 - lambda) sqrt(e) + lambda sqrt(o)) is formed
 // first and then squared.
 double TV_STD Hellinger(const double* t, tv_long r, tv_long c, double lambda) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(t, r, c, lambda);
     const table_margins m(t, r, c);
     if (!m.ok()) return kNaN;
     return sum_over_expected(m, t, [lambda](double o, double e) {
@@ -343,6 +367,7 @@ double TV_STD Hellinger(const double* t, tv_long r, tv_long c, double lambda) no
 }
 
 double TV_STD LikelihoodRatio(const double* t, tv_long r, tv_long c) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(t, r, c);
     const table_margins m(t, r, c);
     if (!m.ok()) return kNaN;
     const double s = sum_over_expected(m, t, [](double o, double e) {
@@ -352,6 +377,7 @@ double TV_STD LikelihoodRatio(const double* t, tv_long r, tv_long c) noexcept {
 }
 
 double TV_STD CressieRead(const double* t, tv_long r, tv_long c, double lambda) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(t, r, c, lambda);
     const table_margins m(t, r, c);
     if (!m.ok()) return kNaN;
     const double s = sum_over_expected(m, t, [lambda](double o, double e) {
@@ -364,6 +390,7 @@ double TV_STD CressieRead(const double* t, tv_long r, tv_long c, double lambda) 
 // The running total becomes (N/R_i/C_j + total) - (r c)/N cell by cell, that
 // is the sum of 1/e_ij less (r c)^2/N, over sqrt(32 (r c - 1)).
 double TV_STD Haberman(const double* t, tv_long r, tv_long c) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(t, r, c);
     const table_margins m(t, r, c);
     if (!m.ok()) return kNaN;
     const double n = m.total();
@@ -376,6 +403,11 @@ double TV_STD Haberman(const double* t, tv_long r, tv_long c) noexcept {
 }
 
 double TV_STD Cramer(const double* t, tv_long r, tv_long c, double* f) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(t, r, c, f);
+    if (!table_fits(r, c)) {
+        *f = kNaN;
+        return kNaN;
+    }
     const double n = storage_order_total(t, r, c);
     const double a = static_cast<double>(tv::internal::sub32(r < c ? r : c, 1));
     *f = 1.0 / a / n;
@@ -383,6 +415,11 @@ double TV_STD Cramer(const double* t, tv_long r, tv_long c, double* f) noexcept 
 }
 
 double TV_STD PearsonX(const double* t, tv_long r, tv_long c, double* x2) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(t, r, c, x2);
+    if (!table_fits(r, c)) {
+        *x2 = kNaN;
+        return kNaN;
+    }
     const double chi2 = ChiSquare(t, r, c);
     *x2 = chi2;
     const double n = storage_order_total(t, r, c);
@@ -392,11 +429,14 @@ double TV_STD PearsonX(const double* t, tv_long r, tv_long c, double* x2) noexce
 // ---- square tables ----
 
 double TV_STD StuartMaxwellTest(const double* t, tv_long k) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(t, k);
     if (k <= 1) return 0.0;
+    if (!table_fits(k, k)) return kNaN;
     return marginal_quadratic_form(t, k, false);
 }
 
 double TV_STD BhapkarTest(const double* t, tv_long k) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(t, k);
     if (k <= 1) return 0.0;
     const tv_long kk = tv::internal::square_cells(k);
     if (kk < 0) return kNaN;
@@ -409,6 +449,8 @@ double TV_STD BhapkarTest(const double* t, tv_long k) noexcept {
 }
 
 double TV_STD BowkerTest(const double* t, tv_long k) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(t, k);
+    if (!table_fits(k, k)) return kNaN;
     const idx kk = extent(k);
     double sum = 0.0;
     for (idx i = 0; i + 1 < kk; ++i)

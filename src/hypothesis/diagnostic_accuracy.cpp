@@ -17,6 +17,7 @@
 #include "tavrel.h"
 
 #include "hypothesis/confidence_interval.hpp"
+#include "foundations/fp_environment.hpp"
 
 #include <cmath>
 
@@ -56,6 +57,7 @@ double predictive_value(const predictive_terms& t, double sens, double spec, dou
 }  // namespace
 
 double TV_STD Kappa(double a, double b, double c, double d, double* lo, double* hi, double conf) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, b, c, d, lo, hi, conf);
     const double n = a + b + c + d;
     const double po = (a + d) / n;
     const double pe = ((a + b) / n) * ((a + c) / n) + ((c + d) / n) * ((b + d) / n);
@@ -66,15 +68,18 @@ double TV_STD Kappa(double a, double b, double c, double d, double* lo, double* 
 }
 
 double TV_STD Sensitivity(double tp, double fn, double* lo, double* hi, double conf) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(tp, fn, lo, hi, conf);
     return share_with_interval(tp, tp + fn, lo, hi, conf);
 }
 
 double TV_STD Specificity(double fp, double tn, double* lo, double* hi, double conf) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(fp, tn, lo, hi, conf);
     // The second argument is the numerator.
     return share_with_interval(tn, fp + tn, lo, hi, conf);
 }
 
 double TV_STD PPV(double a, double b, double c, double d, double* lo, double* hi, double conf, double prev) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, b, c, d, lo, hi, conf, prev);
     const double sens = a / (a + c);
     const double spec = d / (b + d);
     const double q = prev * (1.0 - prev);
@@ -83,6 +88,7 @@ double TV_STD PPV(double a, double b, double c, double d, double* lo, double* hi
 }
 
 double TV_STD NPV(double a, double b, double c, double d, double* lo, double* hi, double conf, double prev) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, b, c, d, lo, hi, conf, prev);
     const double sens = a / (a + c);
     const double spec = d / (b + d);
     const double q = prev * (1.0 - prev);
@@ -92,6 +98,7 @@ double TV_STD NPV(double a, double b, double c, double d, double* lo, double* hi
 }
 
 double TV_STD Prevalence(double a, double b, double c, double d, double* lo, double* hi, double conf) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, b, c, d, lo, hi, conf);
     const double n = a + b + c + d;
     const double cases = a + c;
     const double prev = cases / n;

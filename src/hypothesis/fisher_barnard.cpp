@@ -25,7 +25,9 @@
 #include "tavrel.h"
 
 #include "foundations/elementary.hpp"
+#include "foundations/fp_environment.hpp"
 #include "foundations/log_factorial_table.hpp"
+#include "foundations/unit_interval.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -85,11 +87,13 @@ double barnard_tail(int64_t c1, int64_t c2, double w, double pi, const double* l
 
 double TV_STD FisherProbability(double lsum, tv_long i1, tv_long i2, tv_long i3, tv_long i4,
                                 const double* lf) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(lsum, i1, i2, i3, i4, lf);
     if (i1 < 0 || i2 < 0 || i3 < 0 || i4 < 0) return kNaN;
     return table_probability(lsum, i1, i2, i3, i4, lf);
 }
 
 double TV_STD FisherTest(double a, double b, double c, double d, double* pneg, double* ppos) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, b, c, d, pneg, ppos);
     const double w = Wald(a, b, c, d);
     if (!table_in_domain(a, b, c, d)) {
         *pneg = kNaN;
@@ -133,23 +137,29 @@ double TV_STD FisherTest(double a, double b, double c, double d, double* pneg, d
         const int64_t steps = std::min(ia, id);
         for (int64_t s = 0; s < steps; ++s) visit(--ca, ++cb, ++cc, --cd);
     }
-    *pneg = neg;
-    *ppos = pos;
+    // Cells with fractions are enumerated from their floors against the
+    // margins of the cells as given, so the tails can pass 1 (1.69 for four
+    // cells of 2.5): kept in [0, 1].
+    *pneg = tv::internal::unit_interval(neg);
+    *ppos = tv::internal::unit_interval(pos);
     return w;
 }
 
 double TV_STD BarnardProbability(tv_long i, tv_long j, tv_long k, tv_long l, double pi, const double* lf) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(i, j, k, l, pi, lf);
     if (i < 0 || j < 0 || k < 0 || l < 0) return kNaN;
     return binomial_table_probability(i, j, k, l, pi, lf);
 }
 
 double TV_STD BarnardTestProb(tv_long c1, tv_long c2, double w, double pi, const double* lf) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(c1, c2, w, pi, lf);
     if (c1 < 0 || c2 < 0) return 0.0;
     if (!barnard_in_domain(c1, c2)) return kNaN;
     return barnard_tail(c1, c2, w, pi, lf);
 }
 
 double TV_STD BarnardTest(double a, double b, double c, double d, double* p, double* pi) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, b, c, d, p, pi);
     const double w = Wald(a, b, c, d);
     if (!(a >= 0.0 && b >= 0.0 && c >= 0.0 && d >= 0.0 && a + b + c + d <= kLargestExactTotal) ||
         !barnard_in_domain(floor_count(a) + floor_count(c), floor_count(b) + floor_count(d))) {

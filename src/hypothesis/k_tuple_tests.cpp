@@ -15,6 +15,7 @@
 // Accuracy: + - * / and the library's exp and LogFactorial only; all three
 // builds give the same bits.
 #include "foundations/elementary.hpp"
+#include "foundations/fp_environment.hpp"
 #include "foundations/int32_arith.hpp"
 #include "foundations/work_buffer.hpp"
 #include "tavrel.h"
@@ -135,6 +136,7 @@ double scaled_spread(tv_long k, double s) noexcept {
 
 void TV_STD Generate(tv_long* idx, tv_long k, const tv_long* n, double* cur, const double* x, const tv_long* start,
                      tv_long level, double* out, tv_long* pos) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(idx, k, n, cur, x, start, level, out, pos);
     // The recursion of one call per level, unrolled into a loop over the
     // current level so that a large k cannot exhaust the stack; idx, cur and
     // the write index end exactly as the recursive form leaves them.
@@ -161,12 +163,14 @@ void TV_STD Generate(tv_long* idx, tv_long k, const tv_long* n, double* cur, con
 }
 
 double TV_STD Bhapkar(const double* x, const tv_long* n, tv_long k) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, k);
     using namespace tv::internal;
     const double s = proportion_spread(x, n, k, proportion::smallest);
     return static_cast<double>(sub32(mul32(2, k), 1)) * s;
 }
 
 double TV_STD Deshpande(const double* x, const tv_long* n, tv_long k) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, k);
     using namespace tv::internal;
     const double a = scaled_spread(k, proportion_spread(x, n, k, proportion::extremes));
     const double e = central_binomial(k);
@@ -176,6 +180,7 @@ double TV_STD Deshpande(const double* x, const tv_long* n, tv_long k) noexcept {
 }
 
 double TV_STD BhapkarDeshpande(const double* x, const tv_long* n, tv_long k) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, k);
     using namespace tv::internal;
     const double a = scaled_spread(k, proportion_spread(x, n, k, proportion::balance));
     const double e = central_binomial(k);

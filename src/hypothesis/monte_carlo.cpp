@@ -37,6 +37,7 @@
 #include "tavrel.h"
 
 #include "foundations/elementary.hpp"
+#include "foundations/fp_environment.hpp"
 #include "foundations/int32_arith.hpp"
 #include "foundations/log_factorial_table.hpp"
 #include "foundations/matrix_sizes.hpp"
@@ -230,7 +231,16 @@ double gail_mantel(const double* t, tv_long r, tv_long c) noexcept {
     double w = 0.0, n = 0.0, s2 = 0.0;
     for (tv_long i = 0; i < na; ++i) {
         const double ai = a[static_cast<std::size_t>(i)];
-        w = w + (LogFactorialD(k + ai - 1.0) - lf_k1 - LogFactorialD(ai));
+        // ln((k + a_i - 1)!) and ln(a_i!) from one running sum below 2^53.
+        const double at[2] = {k + ai - 1.0, ai};
+        double lf[2];
+        if (at[0] >= 9007199254740992.0 || at[1] >= 9007199254740992.0) {
+            lf[0] = LogFactorialD(at[0]);
+            lf[1] = LogFactorialD(at[1]);
+        } else {
+            log_factorials_in_one_pass(at, 2, lf);
+        }
+        w = w + (lf[0] - lf_k1 - lf[1]);
         n = n + ai;
         s2 = s2 + (k + ai) * ai;
     }
@@ -248,6 +258,7 @@ double gail_mantel(const double* t, tv_long r, tv_long c) noexcept {
 }  // namespace tv::internal
 
 double TV_STD r8_uniform_01(tv_long* s) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(s);
     if (s == nullptr) return std::numeric_limits<double>::quiet_NaN();
     std::int32_t state = static_cast<std::int32_t>(*s);
     const double u = tv::internal::uniform_01(state);
@@ -256,9 +267,11 @@ double TV_STD r8_uniform_01(tv_long* s) noexcept {
 }
 
 double TV_STD FreemanHaltonMC(const double* T, tv_long r, tv_long c, double reps) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(T, r, c, reps);
     return tv::internal::freeman_halton_mc(T, r, c, reps);
 }
 
 double TV_STD GailMantel(const double* T, tv_long r, tv_long c) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(T, r, c);
     return tv::internal::gail_mantel(T, r, c);
 }

@@ -28,6 +28,7 @@
 // formulas.  On any status other than StatusOk nothing is written.
 #include "tavrel.h"
 
+#include "foundations/fp_environment.hpp"
 #include "foundations/int32_arith.hpp"
 #include "foundations/matrix_sizes.hpp"
 #include "foundations/rank_idiom.hpp"
@@ -95,6 +96,7 @@ tv_long mean_ranks(const double* x, const tv_long* n, tv_long k, tv_long N, doub
 }  // namespace
 
 tv_long TV_STD Scheffe(const double* x, const tv_long* n, tv_long k, double* t) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, k, t);
     work_buffer<double> m(entries(k));
     if (!m.ok()) return StatusNoMemory;
     const tv_long guard = group_sizes_status(n, k);
@@ -126,6 +128,7 @@ tv_long TV_STD Scheffe(const double* x, const tv_long* n, tv_long k, double* t) 
 }
 
 tv_long TV_STD Dunn(const double* x, const tv_long* n, tv_long k, double* d, double* se, double* z) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, k, d, se, z);
     work_buffer<double> rbar(entries(k));
     if (!rbar.ok()) return StatusNoMemory;
     const tv_long guard = group_sizes_status(n, k);
@@ -145,6 +148,7 @@ tv_long TV_STD Dunn(const double* x, const tv_long* n, tv_long k, double* d, dou
 }
 
 tv_long TV_STD Conover(const double* x, const tv_long* n, tv_long k, double* d, double* t, tv_long ties) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, k, d, t, ties);
     work_buffer<double> rbar(entries(k));
     if (!rbar.ok()) return StatusNoMemory;
     const tv_long guard = group_sizes_status(n, k);
@@ -165,6 +169,7 @@ tv_long TV_STD Conover(const double* x, const tv_long* n, tv_long k, double* d, 
 }
 
 tv_long TV_STD Tukey(const double* x, tv_long n, tv_long k, double* q) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, k, q);
     const tv_long guard = block_table_status(n, k);
     if (guard != StatusOk) return guard;
     work_buffer<double> T(entries(k));
@@ -190,6 +195,7 @@ tv_long TV_STD Tukey(const double* x, tv_long n, tv_long k, double* q) noexcept 
 }
 
 tv_long TV_STD Duncan(const double* x, const tv_long* n, tv_long k, double* t, tv_long* span) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, k, t, span);
     work_buffer<double> m(entries(k));
     work_buffer<double> sorted(entries(k));
     work_buffer<tv_long> P(entries(k));
@@ -229,6 +235,7 @@ tv_long TV_STD Duncan(const double* x, const tv_long* n, tv_long k, double* t, t
 }
 
 tv_long TV_STD ScheffePair(const double* x, tv_long r, tv_long c, double* Frow, double* Fcol) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, r, c, Frow, Fcol);
     const tv_long guard = block_table_status(r, c);
     if (guard != StatusOk) return guard;
     work_buffer<double> R(entries(r));

@@ -23,7 +23,9 @@
 //   - a spread that is NaN (n = 1 in the tests dividing by n - 1, NaN or
 //     infinite data), n below a test's minimum (3 for SkewnessTest, 4 for
 //     KurtosisTest), sd not > 0 in KolmogorovSimpleTest, or a NaN among the
-//     values compared with the empirical steps: statistic NaN, p = NaN.  The
+//     values compared with the empirical steps, or an infinite value in the
+//     fully specified tests (Kolmogorov, KolmogorovSimpleTest, where no spread
+//     turns it into NaN): statistic NaN, p = NaN.  The
 //     max scans of the Kolmogorov statistics and the 0 < F < 1 filter of
 //     Anderson-Darling would otherwise pass over a NaN and report a finite
 //     statistic for a sample they never fully saw.
@@ -31,6 +33,7 @@
 #include "tavrel.h"
 
 #include "foundations/elementary.hpp"
+#include "foundations/fp_environment.hpp"
 #include "foundations/sorting.hpp"
 #include "foundations/work_buffer.hpp"
 
@@ -54,6 +57,12 @@ void sorted_copy(const double* x, tv_long n, double* f) noexcept {
     for (tv_long i = 0; i < n; ++i) f[i] = x[i];
     tv::internal::sort_workspace ws(n);
     tv::internal::sort_up(f, n, nullptr, ws.ok() ? &ws : nullptr);
+}
+
+bool all_finite(const double* x, tv_long n) noexcept {
+    for (tv_long i = 0; i < n; ++i)
+        if (!std::isfinite(x[i])) return false;
+    return true;
 }
 
 // Sum and sum of squares in index order.
@@ -165,6 +174,7 @@ double estimated_normal_test(const double* x, tv_long n, double* p, Statistic st
 }  // namespace
 
 double TV_STD AndersonDarlingTest(const double* x, tv_long n, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, p);
     return estimated_normal_test(x, n, p, [n](const double* f, double* q) {
         // Terms with F(i) exactly 0 or 1 (an outlier far in a tail) are left
         // out; -n is subtracted all the same.
@@ -183,6 +193,7 @@ double TV_STD AndersonDarlingTest(const double* x, tv_long n, double* p) noexcep
 }
 
 double TV_STD CramerVonMisesTest(const double* x, tv_long n, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, p);
     return estimated_normal_test(x, n, p, [n](const double* f, double* q) {
         double w2 = 0.08333333333333333 / n;
         for (tv_long i = 0; i < n; ++i) {
@@ -195,6 +206,7 @@ double TV_STD CramerVonMisesTest(const double* x, tv_long n, double* p) noexcept
 }
 
 double TV_STD KolmogorovTest(const double* x, tv_long n, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, p);
     return estimated_normal_test(x, n, p, [n](const double* f, double* q) {
         const double D = larger_deviation(kolmogorov_deviations(f, n));
         *q = GammaDistribution((1 + D * 6 * n) / 6 / std::sqrt(static_cast<double>(n)), 4.9014, 0.0691, 0.2951);
@@ -203,6 +215,7 @@ double TV_STD KolmogorovTest(const double* x, tv_long n, double* p) noexcept {
 }
 
 double TV_STD SmirnovTest(const double* x, tv_long n, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, p);
     return estimated_normal_test(x, n, p, [n](const double* f, double* q) {
         const double dplus = kolmogorov_deviations(f, n).plus;
         const double c = 1 + dplus * 6 * n;
@@ -214,7 +227,8 @@ double TV_STD SmirnovTest(const double* x, tv_long n, double* p) noexcept {
 // The fully specified normal: no estimate and no zero-spread branch, so a
 // constant sample is tested like any other.
 double TV_STD KolmogorovSimpleTest(const double* x, double mean, double sd, tv_long n, double* p) noexcept {
-    if (n <= 0 || !(sd > 0)) return fail(p);
+    const tv::internal::fp_environment_guard fp_environment(x, mean, sd, n, p);
+    if (n <= 0 || !(sd > 0) || !all_finite(x, n)) return fail(p);
     work_buffer<double> f(n);
     if (!f.ok()) return fail(p);
     sorted_copy(x, n, f.data());
@@ -229,7 +243,8 @@ double TV_STD KolmogorovSimpleTest(const double* x, double mean, double sd, tv_l
 // The values are taken as F(i) directly: the caller has applied the
 // hypothesised distribution function.
 double TV_STD Kolmogorov(const double* x, tv_long n, double* p) noexcept {
-    if (n < 0) return fail(p);
+    const tv::internal::fp_environment_guard fp_environment(x, n, p);
+    if (n < 0 || !all_finite(x, n)) return fail(p);
     work_buffer<double> f(n);
     if (!f.ok()) return fail(p);
     sorted_copy(x, n, f.data());
@@ -243,6 +258,7 @@ double TV_STD Kolmogorov(const double* x, tv_long n, double* p) noexcept {
 // Sums over the sample in index order, then D from the sorted copy:
 // D = [sum of (i + 0.5 - 0.5 n) x(i)] / n / n / sqrt(m2).
 double TV_STD DAgostinoTest(const double* x, tv_long n, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, p);
     if (n <= 0) return fail(p);
     work_buffer<double> f(n);
     if (!f.ok()) return fail(p);
@@ -283,6 +299,7 @@ double moment_test(const double* x, tv_long n, double* p, divisor d, tv_long min
 // The sizes enter these formulas as doubles: (n - 1)(24 n (n - 1)) would leave
 // the 32-bit range from n = 448 on.  Below that the products are exact either way.
 double TV_STD KurtosisTest(const double* x, tv_long n, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, p);
     const double N = n;
     return moment_test(x, n, p, divisor::n_minus_1, 4, [N](const estimate& e, const central_sums& m, double* q) {
         const double s2 = e.v;
@@ -294,6 +311,7 @@ double TV_STD KurtosisTest(const double* x, tv_long n, double* p) noexcept {
 }
 
 double TV_STD SkewnessTest(const double* x, tv_long n, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, p);
     const double N = n;
     return moment_test(x, n, p, divisor::n_minus_1, 3, [N](const estimate& e, const central_sums& m, double* q) {
         const double s2 = e.v;
@@ -306,6 +324,7 @@ double TV_STD SkewnessTest(const double* x, tv_long n, double* p) noexcept {
 
 // a = (sum of |x - mean|) / (n sqrt(m2)), m2 with divisor n.
 double TV_STD GearyTest(const double* x, tv_long n, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, p);
     return moment_test(x, n, p, divisor::n, 1, [n](const estimate& e, const central_sums& m, double* q) {
         const double a = m.abs / (n * std::sqrt(e.v));
         *q = NormalDistribution(std::sqrt(static_cast<double>(n)) * (a - 0.797884560803) / 0.212297766);
@@ -315,6 +334,7 @@ double TV_STD GearyTest(const double* x, tv_long n, double* p) noexcept {
 
 // JB = n (S^2/6 + K^2/24) with S = m3/m2^1.5 and the excess kurtosis K.
 double TV_STD JarqueBeraTest(const double* x, tv_long n, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, p);
     return moment_test(x, n, p, divisor::n, 1, [n](const estimate& e, const central_sums& m, double* q) {
         const double m2 = e.v, m3 = m.s3 / n, m4 = m.s4 / n;
         const double S = m3 / m2 / std::sqrt(m2);

@@ -6,11 +6,15 @@
 // by group; sizes derived from counts (N, N - k, 3(N + 1), n_j * n_j, ...) are
 // formed in 32-bit arithmetic as the callers' contract states.  Degenerate data
 // give the IEEE result of the formulas (an infinite or NaN statistic); working
-// storage that cannot be obtained gives NaN.
+// storage that cannot be obtained gives NaN.  A negative group size, a total
+// that wraps 32 bits, or (CochraneG) k groups of n values beyond 2^31 - 1 give
+// NaN before any value is read.
 #include "tavrel.h"
 
 #include "foundations/elementary.hpp"
+#include "foundations/fp_environment.hpp"
 #include "foundations/int32_arith.hpp"
+#include "foundations/matrix_sizes.hpp"
 #include "foundations/rank_idiom.hpp"
 #include "foundations/work_buffer.hpp"
 #include "hypothesis/grouped_sample.hpp"
@@ -45,7 +49,7 @@ double anova_f(const double* z, const tv_long* n, tv_long k) noexcept {
     const double CT = G * G / N;
     const double SST = Q - CT;
     const double SSB = B - CT;
-    return (SSB / (k - 1)) / ((SST - SSB) / (N - k));
+    return (SSB / (static_cast<double>(k) - 1.0)) / ((SST - SSB) / (static_cast<double>(N) - k));
 }
 
 // Absolute deviations of each value from its group's centre, then ANOVA on them.
@@ -66,18 +70,24 @@ double anova_of_deviations(const double* x, const tv_long* n, tv_long k, Centre 
 }  // namespace
 
 double TV_STD Variance(const double* x, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n);
     double S = 0.0, Q = 0.0;
     for (tv_long i = 0; i < n; ++i) {
         S += x[i];
         Q += x[i] * x[i];
     }
     const double m = S / n;
-    return (Q - (n * m) * m) / (n - 1);
+    return (Q - (n * m) * m) / (static_cast<double>(n) - 1.0);
 }
 
-double TV_STD ANOVA(const double* x, const tv_long* n, tv_long k) noexcept { return anova_f(x, n, k); }
+double TV_STD ANOVA(const double* x, const tv_long* n, tv_long k) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, k);
+    if (!groups_fit(n, k, total_size(n, k))) return kNaN;
+    return anova_f(x, n, k);
+}
 
 double TV_STD KruskalWallis(const double* x, const tv_long* n, tv_long k, tv_long ties) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, k, ties);
     const tv_long N = total_size(n, k);
     if (!groups_fit(n, k, N)) return kNaN;
     tv::internal::pooled_ranks pooled(N);
@@ -97,6 +107,7 @@ double TV_STD KruskalWallis(const double* x, const tv_long* n, tv_long k, tv_lon
 }
 
 double MannWhitneyTest(double* x, double* y, tv_long n1, tv_long n2) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, y, n1, n2);
     tv::internal::pooled_ranks pooled(static_cast<long long>(n1) + n2);
     if (!pooled.ok()) return kNaN;
     pooled.add(x, n1);
@@ -111,7 +122,9 @@ double MannWhitneyTest(double* x, double* y, tv_long n1, tv_long n2) noexcept {
 }
 
 double TV_STD JonckheereTerpstra(const double* x, const tv_long* n, tv_long k) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, k);
     const tv_long N = total_size(n, k);
+    if (!groups_fit(n, k, N)) return kNaN;
     double J = 0.0;
     tv_long start_i = 0;
     for (tv_long i = 0; i < k; ++i) {
@@ -133,7 +146,9 @@ double TV_STD JonckheereTerpstra(const double* x, const tv_long* n, tv_long k) n
 }
 
 double TV_STD Bartlett(const double* x, const tv_long* n, tv_long k) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, k);
     const tv_long N = total_size(n, k);
+    if (!groups_fit(n, k, N)) return kNaN;
     double D = 0.0, L = 0.0, P = 0.0;
     tv_long at = 0;
     for (tv_long j = 0; j < k; ++j) {
@@ -144,11 +159,13 @@ double TV_STD Bartlett(const double* x, const tv_long* n, tv_long k) noexcept {
         P += (n[j] - 1) * s2;
         at += n[j];
     }
-    const tv_long f = N - k;
-    return (f * tv::internal::log(P / f) - L) / (1 + (D - 1.0 / f) / 3 / (k - 1));
+    const tv_long f = tv::internal::sub32(N, k);
+    return (f * tv::internal::log(P / f) - L) / (1 + (D - 1.0 / f) / 3 / (static_cast<double>(k) - 1.0));
 }
 
 double TV_STD CochraneG(const double* x, tv_long n, tv_long k) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, k);
+    if (tv::internal::matrix_cells(n, k) < 0) return kNaN;
     work_buffer<double> s2(k);
     if (!s2.ok()) return kNaN;
     double total = 0.0;
@@ -160,10 +177,12 @@ double TV_STD CochraneG(const double* x, tv_long n, tv_long k) noexcept {
 }
 
 double TV_STD Levene(const double* x, const tv_long* n, tv_long k) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, k);
     return anova_of_deviations(x, n, k, [](const double* g, tv_long m) { return VectorSum(g, m) / m; });
 }
 
 double TV_STD Brown(const double* x, const tv_long* n, tv_long k) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, k);
     return anova_of_deviations(x, n, k, [](const double* g, tv_long m) {
         double med = kNaN, lo = kNaN, hi = kNaN;
         Median(g, m, 0.95, &med, &lo, &hi);

@@ -12,6 +12,7 @@
 // NaN statistic and leaves p unwritten.
 #include "tavrel.h"
 
+#include "foundations/fp_environment.hpp"
 #include "foundations/int32_arith.hpp"
 #include "foundations/rank_idiom.hpp"
 #include "foundations/work_buffer.hpp"
@@ -40,6 +41,7 @@ bool pooled_midranks(pooled_ranks& pool, const double* x, tv_long m, const doubl
 }  // namespace
 
 double TV_STD MannWhitneyTest(const double* x, tv_long m, const double* y, tv_long n, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, m, y, n, p);
     const tv_long N = m + n;
     pooled_ranks pool(static_cast<long long>(m) + n);
     if (!pooled_midranks(pool, x, m, y, n)) return kNaN;
@@ -53,6 +55,7 @@ double TV_STD MannWhitneyTest(const double* x, tv_long m, const double* y, tv_lo
 
 double TV_STD WilcoxonTest(const double* x, tv_long m, const double* y, tv_long n, double* p, tv_long tie,
                            tv_long continuity) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, m, y, n, p, tie, continuity);
     const tv_long N = m + n;
     pooled_ranks pool(static_cast<long long>(m) + n);
     double ties = 0.0;
@@ -71,6 +74,7 @@ double TV_STD WilcoxonTest(const double* x, tv_long m, const double* y, tv_long 
 }
 
 double TV_STD WilcoxonSignedTest(const double* x, tv_long n, const double* y, double* p, tv_long tie) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, y, p, tie);
     pooled_ranks pool(n);
     tv::internal::work_buffer<double> signed_diff(n);
     if (!pool.ok() || !signed_diff.ok()) return kNaN;
@@ -94,6 +98,7 @@ double TV_STD WilcoxonSignedTest(const double* x, tv_long n, const double* y, do
 }
 
 double TV_STD VanDerWaerdenTest(const double* x, tv_long m, const double* y, tv_long n, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, m, y, n, p);
     const tv_long N = m + n;
     pooled_ranks pool(static_cast<long long>(m) + n);
     if (!pooled_midranks(pool, x, m, y, n)) return kNaN;
@@ -110,6 +115,7 @@ double TV_STD VanDerWaerdenTest(const double* x, tv_long m, const double* y, tv_
 }
 
 double TV_STD SavageTest(const double* x, tv_long m, const double* y, tv_long n, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, m, y, n, p);
     const tv_long N = m + n;
     pooled_ranks pool(static_cast<long long>(m) + n);
     if (!pool.ok()) return kNaN;
@@ -132,6 +138,7 @@ double TV_STD SavageTest(const double* x, tv_long m, const double* y, tv_long n,
 }
 
 double TV_STD MoodBrownTest(const double* x, tv_long m, const double* y, tv_long n, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, m, y, n, p);
     const tv_long N = m + n;
     pooled_ranks pool(static_cast<long long>(m) + n);
     if (!pooled_midranks(pool, x, m, y, n)) return kNaN;
@@ -146,6 +153,7 @@ double TV_STD MoodBrownTest(const double* x, tv_long m, const double* y, tv_long
 
 void TV_STD MedianDifference(const double* x, tv_long m, const double* y, tv_long n, double conf, double* est,
                              double* lo, double* hi) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, m, y, n, conf, est, lo, hi);
     const tv_long K = mul32(m, n);
     if (m <= 0 || n <= 0 || K <= 0 || K / n != m) {
         // No differences, or more than a 32-bit count can hold.
@@ -170,6 +178,7 @@ void TV_STD MedianDifference(const double* x, tv_long m, const double* y, tv_lon
 }
 
 double TV_STD MedianTest(const double* x, tv_long m, const double* y, tv_long n, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, m, y, n, p);
     const tv_long N = m + n;
     tv::internal::work_buffer<double> pooled(static_cast<long long>(m) + n);
     if (!pooled.ok() || m < 0 || n < 0) return kNaN;

@@ -14,6 +14,7 @@
 // write nothing and return 0.  Empty samples give what the formulas give
 // (NaN rates and standard error).
 #include "tavrel.h"
+#include "foundations/fp_environment.hpp"
 
 #include <cmath>
 #include <cstdint>
@@ -39,6 +40,7 @@ void count_rates(const double* x, tv_long m, const double* y, tv_long n, const d
 
 tv_long TV_STD ROC(const double* x, tv_long m, const double* y, tv_long n, double* tpr, double* fpr, double* thr,
                    double* auc, double* se) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, m, y, n, tpr, fpr, thr, auc, se);
     if (m < 0 || n < 0 || static_cast<std::int64_t>(m) + n > INT32_MAX) return 0;
     const tv_long total = m + n;
     for (tv_long k = 0; k < m; ++k) thr[k] = x[k];

@@ -29,6 +29,7 @@
 //     run of its own, and a pass's index never moves past it.
 #include "tavrel.h"
 
+#include "foundations/fp_environment.hpp"
 #include "foundations/rank_idiom.hpp"
 #include "foundations/work_buffer.hpp"
 #include "hypothesis/pooled_runs.hpp"
@@ -128,6 +129,7 @@ double effective_size(tv_long m, tv_long n) noexcept {
 }  // namespace
 
 double TV_STD SmirnovExactTest(const double* x, tv_long m, const double* y, tv_long n, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, m, y, n, p);
     if (!samples_in_domain(m, n)) return not_computed(p);
     const sorted_samples sorted(x, m, y, n);
     if (!sorted.ok()) return not_computed(p);
@@ -141,11 +143,13 @@ double TV_STD SmirnovExactTest(const double* x, tv_long m, const double* y, tv_l
 }
 
 double TV_STD KuiperExactTestAdd(const double* a, tv_long na, const double* b, tv_long nb) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, na, b, nb);
     if (na <= 0 || nb <= 0) return kNaN;
     return gap_pass(a, na, b, nb, false, 0.0);
 }
 
 double TV_STD KuiperExactTest(const double* x, tv_long m, const double* y, tv_long n, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, m, y, n, p);
     if (!samples_in_domain(m, n)) return not_computed(p);
     const sorted_samples sorted(x, m, y, n);
     if (!sorted.ok()) return not_computed(p);
@@ -160,6 +164,7 @@ double TV_STD KuiperExactTest(const double* x, tv_long m, const double* y, tv_lo
 }
 
 double TV_STD RosenblattTest(const double* x, tv_long m, const double* y, tv_long n, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, m, y, n, p);
     if (!samples_in_domain(m, n)) return not_computed(p);
     const std::int64_t total = static_cast<std::int64_t>(m) + n;
     const sorted_samples sorted(x, m, y, n);
@@ -185,6 +190,7 @@ double TV_STD RosenblattTest(const double* x, tv_long m, const double* y, tv_lon
 
 double TV_STD WaldWolfowitzTest(const double* x, tv_long m, const double* y, tv_long n, double* p,
                                 tv_long continuity) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, m, y, n, p, continuity);
     if (!samples_in_domain(m, n)) return not_computed(p);
     const double R = tv::internal::pooled_runs(x, m, y, n);
     if (std::isnan(R)) return not_computed(p);
@@ -200,6 +206,7 @@ double TV_STD WaldWolfowitzTest(const double* x, tv_long m, const double* y, tv_
 
 double TV_STD AnsariBradleyTest(const double* x, tv_long m, const double* y, tv_long n, double* p,
                                 tv_long tie) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, m, y, n, p, tie);
     if (!samples_in_domain(m, n)) return not_computed(p);
     if (no_spread(y, n, x, m)) {
         *p = 0.5;
@@ -238,6 +245,7 @@ double TV_STD AnsariBradleyTest(const double* x, tv_long m, const double* y, tv_
 }
 
 double TV_STD SiegelTukeyTest(const double* x, tv_long m, const double* y, tv_long n, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, m, y, n, p);
     if (!samples_in_domain(m, n)) return not_computed(p);
     if (no_spread(y, n, x, m)) {
         *p = 0.5;
@@ -255,6 +263,7 @@ double TV_STD SiegelTukeyTest(const double* x, tv_long m, const double* y, tv_lo
 }
 
 double TV_STD KlotzTest(const double* x, tv_long m, const double* y, tv_long n, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, m, y, n, p);
     if (!samples_in_domain(m, n)) return not_computed(p);
     if (no_spread(x, m, y, n)) {
         *p = 0.5;
@@ -292,6 +301,7 @@ double TV_STD KlotzTest(const double* x, tv_long m, const double* y, tv_long n, 
 }
 
 double TV_STD ConoverTest(const double* x, tv_long m, const double* y, tv_long n, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, m, y, n, p);
     if (!samples_in_domain(m, n)) return not_computed(p);
     const double mean1 = Mean(x, m);
     const double mean2 = Mean(y, n);

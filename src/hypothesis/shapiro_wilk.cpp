@@ -22,6 +22,7 @@
 #include "tavrel.h"
 
 #include "foundations/elementary.hpp"
+#include "foundations/fp_environment.hpp"
 #include "foundations/work_buffer.hpp"
 #include "hypothesis/shapiro_wilk_tables.hpp"
 
@@ -57,6 +58,7 @@ double vasicek_critical_value(tv_long n, tv_long m) noexcept {
 }  // namespace
 
 double TV_STD ShapiroWilkTest(const double* x, tv_long n, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, p);
     work_buffer<double> s(n);
     if (n < 0 || !sorted_copy(x, n, s)) {
         *p = kNaN;
@@ -90,6 +92,7 @@ double TV_STD ShapiroWilkTest(const double* x, tv_long n, double* p) noexcept {
 }
 
 double TV_STD ShapiroFranciaTest(const double* x, tv_long n, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, p);
     work_buffer<double> c(n);
     work_buffer<double> s(n);
     if (n < 0 || !c.ok() || !sorted_copy(x, n, s)) {
@@ -129,6 +132,7 @@ double TV_STD ShapiroFranciaTest(const double* x, tv_long n, double* p) noexcept
 }
 
 double TV_STD VasicekTest(const double* x, tv_long n, tv_long m, double* crit) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, m, crit);
     *crit = vasicek_critical_value(n, m);
     work_buffer<double> s(n);
     if (n < 0 || !sorted_copy(x, n, s)) return kNaN;
@@ -156,6 +160,7 @@ double TV_STD VasicekTest(const double* x, tv_long n, tv_long m, double* crit) n
 }
 
 double TV_STD EppsPulleyTest(const double* x, tv_long n, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, p);
     if (n < 0) {
         *p = kNaN;
         return kNaN;

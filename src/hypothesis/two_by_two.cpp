@@ -21,6 +21,7 @@
 #include "tavrel.h"
 
 #include "foundations/elementary.hpp"
+#include "foundations/fp_environment.hpp"
 #include "hypothesis/confidence_interval.hpp"
 
 #include <cmath>
@@ -72,6 +73,7 @@ void paired_interval(double centre, double discordant, double b, double c, doubl
 }  // namespace
 
 double TV_STD Wald(double a, double b, double c, double d) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, b, c, d);
     const double c1 = a + c;
     const double c2 = b + d;
     const double r1 = a + b;
@@ -82,6 +84,7 @@ double TV_STD Wald(double a, double b, double c, double d) noexcept {
 }
 
 double TV_STD McNemarTest(double b, double c, tv_long cc, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(b, c, cc, p);
     if (b + c == 0.0) {
         *p = 0.5;
         return 0.0;
@@ -94,6 +97,7 @@ double TV_STD McNemarTest(double b, double c, tv_long cc, double* p) noexcept {
 }
 
 double TV_STD ChiSquareTest(double a, double b, double c, double d, double* p, tv_long yates) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, b, c, d, p, yates);
     const double e = yates != 0 ? 0.5 : 0.0;
     const double n = a + b + c + d;
     const double ea = (a + c) * (a + b) / n;
@@ -121,6 +125,7 @@ double TV_STD ChiSquareTest(double a, double b, double c, double d, double* p, t
 
 double TV_STD ProportionDifference(double a, double b, double c, double d, double* se, double* lo, double* hi,
                                    double conf, tv_long cc) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, b, c, d, se, lo, hi, conf, cc);
     const double r1 = a + b;
     const double r2 = c + d;
     const double p1 = a / r1;
@@ -138,6 +143,7 @@ double TV_STD ProportionDifference(double a, double b, double c, double d, doubl
 
 double TV_STD ProportionDifferencePair(double a, double b, double c, double d, double* se, double* lo, double* hi,
                                        double conf, tv_long cc) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, b, c, d, se, lo, hi, conf, cc);
     const double n = a + b + c + d;
     const double diff = paired_difference(a, b, c, n);
     paired_interval(diff, b + c, b, c, n, n, se, lo, hi, conf, cc);
@@ -146,6 +152,7 @@ double TV_STD ProportionDifferencePair(double a, double b, double c, double d, d
 
 double TV_STD ProportionDifferencePairA(double a, double b, double c, double d, double* se, double* lo, double* hi,
                                         double conf, tv_long cc) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, b, c, d, se, lo, hi, conf, cc);
     const double n = a + b + c + d;
     // The interval is that of the table with 0.5 added to every cell (total
     // M = N + 2), centred on its difference; the correction stays 1/N.
@@ -155,6 +162,7 @@ double TV_STD ProportionDifferencePairA(double a, double b, double c, double d, 
 }
 
 double TV_STD ZTest(double a, double b, double c, double d, double* p, tv_long cc) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, b, c, d, p, cc);
     const double c1 = a + c;
     const double c2 = b + d;
     if (c1 == 0.0 || c2 == 0.0 || a + b == 0.0 || c + d == 0.0) {
@@ -170,6 +178,7 @@ double TV_STD ZTest(double a, double b, double c, double d, double* p, tv_long c
 }
 
 double TV_STD ZTestPair(double a, double b, double c, double d, double* p, tv_long cc) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, b, c, d, p, cc);
     if (b + c == 0.0) {
         *p = 0.5;
         return 0.0;
@@ -183,6 +192,7 @@ double TV_STD ZTestPair(double a, double b, double c, double d, double* p, tv_lo
 }
 
 double TV_STD OddsRatio(double a, double b, double c, double d, double* lo, double* hi, double conf) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, b, c, d, lo, hi, conf);
     add_half_if_any_zero(&a, &b, &c, &d);
     const double ratio = a * d / b / c;
     const double s = std::sqrt(1.0 / a + 1.0 / b + 1.0 / c + 1.0 / d);
@@ -193,6 +203,7 @@ double TV_STD OddsRatio(double a, double b, double c, double d, double* lo, doub
 }
 
 double TV_STD RelativeRisk(double a, double b, double c, double d, double* lo, double* hi, double conf) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, b, c, d, lo, hi, conf);
     add_half_if_any_zero(&a, &b, &c, &d);
     const double risk = (a / (a + b)) / (c / (c + d));
     const double s = std::sqrt(b / (a * (a + b)) + d / (c * (c + d)));

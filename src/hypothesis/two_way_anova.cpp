@@ -20,6 +20,7 @@
 // nothing.  Other degenerate layouts give the IEEE values of the formulas.
 #include "tavrel.h"
 
+#include "foundations/fp_environment.hpp"
 #include "foundations/int32_arith.hpp"
 #include "foundations/matrix_sizes.hpp"
 #include "foundations/rank_idiom.hpp"
@@ -45,6 +46,7 @@ long long entries(tv_long count) noexcept { return count > 0 ? count : 0; }
 
 void TV_STD ScheirerRayHare(const double* x1, const double* x2, tv_long r, tv_long k, double* H,
                             tv_long* df) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x1, x2, r, k, H, df);
     df[0] = sub32(k, 1);
     df[1] = 1;
     df[2] = sub32(k, 1);
@@ -85,6 +87,7 @@ void TV_STD ScheirerRayHare(const double* x1, const double* x2, tv_long r, tv_lo
 }
 
 double TV_STD RepeatedANOVA(const double* x, tv_long n, tv_long k) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, k);
     if (n < 0 || k < 0 || tv::internal::matrix_cells(n, k) < 0) return kNaN;
     work_buffer<double> s(entries(n));
     work_buffer<double> c(entries(k));
@@ -128,6 +131,7 @@ double TV_STD RepeatedANOVA(const double* x, tv_long n, tv_long k) noexcept {
 tv_long TV_STD ANCOVA(const double* data, const tv_long* n, tv_long k, double* mX, double* mY, double* b, double* adj,
                       double* se, double* Ftreat, double* Freg, double* Fhom, double* bw, double* bb, double* bt,
                       double* gX, double* gY) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(data, n, k, mX, mY, b, adj, se, Ftreat, Freg, Fhom, bw, bb, bt, gX, gY);
     if (k < 0) return StatusDegenerate;
     const long long pairs = tv::internal::grouped_values(n, k);
     if (pairs < 0) return StatusDegenerate;
@@ -222,6 +226,7 @@ tv_long TV_STD ANCOVA(const double* data, const tv_long* n, tv_long k, double* m
 
 tv_long TV_STD MANOVA(const double* x, tv_long r, tv_long c, double* Frows, double* Fcols, double* MSrows,
                       double* MScols, double* MSres) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, r, c, Frows, Fcols, MSrows, MScols, MSres);
     if (r < 0 || c < 0) return StatusDegenerate;
     const tv_long cells = tv::internal::matrix_cells(r, c);
     if (cells < 0) return StatusNoMemory;

@@ -14,13 +14,16 @@
 // TetraVariance, which take the library's own exp and log; all three builds
 // give the same bits.
 #include "foundations/elementary.hpp"
+#include "foundations/fp_environment.hpp"
 #include "foundations/int32_arith.hpp"
+#include "foundations/matrix_sizes.hpp"
 #include "foundations/rank_idiom.hpp"
 #include "foundations/work_buffer.hpp"
 #include "tavrel.h"
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace tv::internal {
 namespace {
@@ -138,7 +141,9 @@ using tv::internal::count_zeros;
 // column-major W is W[j*p .. j*p + p - 1]); the result is the square root of
 // (x - y)' W (x - y), unchecked, so a negative form gives NaN.
 double TV_STD Mahalanobis(double* x, double* y, const double* W, tv_long p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, y, W, p);
     if (p <= 0) return 0.0;
+    if (!tv::internal::cells_fit(p, p)) return std::numeric_limits<double>::quiet_NaN();  // W beyond 32 bits: nothing read
     for (tv_long i = 0; i < p; ++i) x[i] -= y[i];
     for (tv_long j = 0; j < p; ++j) {
         const double* row = W + static_cast<long long>(j) * p;
@@ -154,6 +159,7 @@ double TV_STD Mahalanobis(double* x, double* y, const double* W, tv_long p) noex
 // Running maximum from 0, replaced only by a strictly larger difference, so a
 // NaN difference never enters.
 double TV_STD Sup(const double* x, const double* y, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, y, n);
     double m = 0.0;
     for (tv_long i = 0; i < n; ++i) {
         const double v = std::fabs(x[i] - y[i]);
@@ -163,6 +169,7 @@ double TV_STD Sup(const double* x, const double* y, tv_long n) noexcept {
 }
 
 double TV_STD Jaccard(const double* x, const double* y, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, y, n);
     const binary_cells t = count_cells(x, y, n);
     const double den = t.a + t.b + t.c;
     return den == 0.0 ? 0.0 : t.a / den;
@@ -170,6 +177,7 @@ double TV_STD Jaccard(const double* x, const double* y, tv_long n) noexcept {
 
 // Russell-Rao: a over every position, the non-binary ones included.
 double Rao(double* x, double* y, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, y, n);
     const binary_cells t = count_cells(x, y, n);
     const double den = t.a + t.b + t.c + t.d;
     return den == 0.0 ? 0.0 : t.a / den;
@@ -177,6 +185,7 @@ double Rao(double* x, double* y, tv_long n) noexcept {
 
 // Yule's Q.
 double TV_STD Yule(const double* x, const double* y, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, y, n);
     const binary_cells t = count_cells(x, y, n);
     const double ad = t.a * t.d, bc = t.b * t.c;
     const double den = ad + bc;
@@ -185,6 +194,7 @@ double TV_STD Yule(const double* x, const double* y, tv_long n) noexcept {
 
 // The phi coefficient of the 2x2 table.
 double TV_STD Bravais(const double* x, const double* y, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, y, n);
     const binary_cells t = count_cells(x, y, n);
     const double prod = (t.a + t.b) * (t.c + t.d) * (t.a + t.c) * (t.b + t.d);
     if (prod == 0.0) return 0.0;
@@ -194,6 +204,7 @@ double TV_STD Bravais(const double* x, const double* y, tv_long n) noexcept {
 // Tetrachoric approximation (psi - 1)/(psi + 1); an empty off-diagonal cell
 // gives 1 (tested first), an empty diagonal cell -1.
 double TV_STD Tetra(const double* x, const double* y, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, y, n);
     const binary_cells t = count_cells(x, y, n);
     if (t.b == 0.0 || t.c == 0.0) return 1.0;
     if (t.a == 0.0 || t.d == 0.0) return -1.0;
@@ -204,6 +215,7 @@ double TV_STD Tetra(const double* x, const double* y, tv_long n) noexcept {
 // w^2 (1/a + 1/b + 1/c + 1/d) with w = ((pi/2) psi/(1 + psi))/(1 + psi); 0
 // when a cell is empty.
 double TV_STD TetraVariance(const double* x, const double* y, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, y, n);
     const binary_cells t = count_cells(x, y, n);
     if (t.a == 0.0 || t.b == 0.0 || t.c == 0.0 || t.d == 0.0) return 0.0;
     constexpr double kHalfPi = 1.5707963267948966;
@@ -217,6 +229,7 @@ double TV_STD TetraVariance(const double* x, const double* y, tv_long n) noexcep
 // every 32-bit n (identical to the 32-bit product up to n = 46340).  A
 // negative n is taken as an empty sample.
 tv_long TV_STD Spearman(const double* x, const double* y, tv_long n, double* rho) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, y, n, rho);
     using namespace tv::internal;
     const tv_long m = n > 0 ? n : 0;
     pooled_ranks px(m), py(m);
@@ -239,6 +252,7 @@ tv_long TV_STD Spearman(const double* x, const double* y, tv_long n, double* rho
 // Kendall's tau with the tie counts of RankKendall in the denominator; a pair
 // tied in x and not in y counts +1.  No guard: a constant vector gives 0/0.
 tv_long TV_STD Kendall(const double* x, const double* y, tv_long n, double* tau) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, y, n, tau);
     const tv_long m = n > 0 ? n : 0;
     tv::internal::work_buffer<double> rx(m), ry(m);
     if (!rx.ok() || !ry.ok()) return StatusNoMemory;
@@ -249,12 +263,14 @@ tv_long TV_STD Kendall(const double* x, const double* y, tv_long n, double* tau)
 // in rx-ascending order (ranks counted from the largest value).
 tv_long TV_STD KendallCoeff(const double* x, const double* y, double* rx, double* ry, tv_long n,
                             double* tau) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, y, rx, ry, n, tau);
     return tv::internal::kendall_tau(x, y, rx, ry, n, tau);
 }
 
 // Zeros of x over n1 + n2 (the sum in 32-bit arithmetic); y enters only by
 // its count.  n1 + n2 == 0 gives 0/0.
 double Rao(double* x, tv_long n1, double* /*y*/, tv_long n2) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n1, n2);
     const double zx = count_zeros(x, n1);
     return zx / static_cast<double>(tv::internal::add32(n1, n2));
 }
@@ -263,6 +279,7 @@ double Rao(double* x, tv_long n1, double* /*y*/, tv_long n2) noexcept {
 // subtracted from the cross difference.  No guard: a zero product divides by
 // zero.
 double Bravais(double* x, tv_long n1, double* y, tv_long n2) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n1, y, n2);
     using tv::internal::add32;
     using tv::internal::mul32;
     const double zx = count_zeros(x, n1), zy = count_zeros(y, n2);
@@ -277,6 +294,7 @@ double Bravais(double* x, tv_long n1, double* y, tv_long n2) noexcept {
 // otherwise (a value equal to the mean counts -1); A counts agreeing signs.
 // n = 0 gives 0/0; a negative count is taken as an empty sample.
 double TV_STD Fechner(const double* x, const double* y, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, y, n);
     if (n < 0) n = 0;
     const double nd = static_cast<double>(n);
     const double mx = VectorSum(x, n) / nd;
@@ -294,6 +312,7 @@ double TV_STD Fechner(const double* x, const double* y, tv_long n) noexcept {
 // deviation of y with divisor n; group 1 is g_i == 1.0, group 0 the rest.
 // An empty group or s == 0 is StatusDegenerate, and *r is then not written.
 tv_long TV_STD Point(const double* g, const double* y, tv_long n, double* r) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(g, y, n, r);
     double n1 = 0.0, n0 = 0.0, s1 = 0.0, s0 = 0.0, s = 0.0;
     for (tv_long i = 0; i < n; ++i) {
         if (g[i] == 1.0) {

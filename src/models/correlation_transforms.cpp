@@ -9,6 +9,7 @@
 // quantiles from InverseNormalDistribution and InverseTDistribution, bisection
 // searches to 1e-6, so the bounds are good to about 1e-6 absolute.
 #include "foundations/elementary.hpp"
+#include "foundations/fp_environment.hpp"
 #include "foundations/int32_arith.hpp"
 #include "tavrel.h"
 
@@ -33,13 +34,20 @@ double concordant(double xi, double xj, double yi, double yj) noexcept {
 }  // namespace
 }  // namespace tv::internal
 
-double TV_STD Tanh(double x) noexcept { return tv::internal::fisher_inverse(x); }
+double TV_STD Tanh(double x) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x);
+    return tv::internal::fisher_inverse(x);
+}
 
 // ln((1 + x)/(1 - x))/2 with the quotient formed first: +-1 give +-infinity,
 // |x| > 1 a negative quotient and so NaN.
-double TV_STD Atanh(double x) noexcept { return tv::internal::log((1 + x) / (1 - x)) / 2; }
+double TV_STD Atanh(double x) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x);
+    return tv::internal::log((1 + x) / (1 - x)) / 2;
+}
 
 double TV_STD KendallCI(double xi, double xj, double yi, double yj) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(xi, xj, yi, yj);
     return tv::internal::concordant(xi, xj, yi, yj);
 }
 
@@ -49,6 +57,7 @@ double TV_STD KendallCI(double xi, double xj, double yi, double yj) noexcept {
 // t-quantile width (tq/sqrt(n)) sqrt((4n + 10)/9/n/(n - 1)) (method 2).
 void TV_STD IntervalKendall(const double* x, const double* y, tv_long n, double tau, double conf, double* lo, double* hi,
                             tv_long* method) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, y, n, tau, conf, lo, hi, method);
     using tv::internal::add32;
     using tv::internal::mul32;
     using tv::internal::sub32;
@@ -86,6 +95,7 @@ void TV_STD IntervalKendall(const double* x, const double* y, tv_long n, double 
 // q = z_{(1 + conf)/2}/sqrt(n - 3) on the z scale, back through Tanh: n = 3
 // makes q infinite and n < 3 NaN.
 void TV_STD IntervalCorrelation(double z, tv_long n, double conf, double* lo, double* hi) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(z, n, conf, lo, hi);
     const double q = InverseNormalDistribution((1 + conf) / 2) / std::sqrt(static_cast<double>(tv::internal::sub32(n, 3)));
     if (lo != nullptr) *lo = tv::internal::fisher_inverse(z - q);
     if (hi != nullptr) *hi = tv::internal::fisher_inverse(z + q);

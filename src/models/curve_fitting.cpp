@@ -30,6 +30,7 @@
 #include <cstdint>
 
 #include "foundations/elementary.hpp"
+#include "foundations/fp_environment.hpp"
 #include "foundations/work_buffer.hpp"
 #include "foundations/x87_precision.hpp"
 
@@ -73,12 +74,14 @@ __attribute__((noinline)) void accumulate_polynomial_equations(const double* y, 
 // x^k by k successive multiplications from 1.0, so the rounding is that of
 // the written loop; 1.0 for every k <= 0.
 double Pow(double x, tv_long k) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, k);
     double p = 1.0;
     for (tv_long i = 0; i < k; ++i) p = p * x;
     return p;
 }
 
 tv_long TV_STD PieceLinearFunction(const double* y, const double* x, tv_long n, double* a, double* b) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(y, x, n, a, b);
     for (tv_long i = 0; i + 1 < n; ++i) {
         const double dx = x[i + 1] - x[i];
         if (x[i + 1] == x[i]) return StatusDegenerate;
@@ -90,6 +93,10 @@ tv_long TV_STD PieceLinearFunction(const double* y, const double* x, tv_long n, 
 
 tv_long TV_STD PolynomialFunction(const double* y, const double* x, tv_long lo, tv_long hi, tv_long n,
                                   double* c) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(y, x, lo, hi, n, c);
+    // The x87 work of the whole call (the long double sums are rounded to c
+    // after the extended-precision scope): the caller's x87 flags kept.
+    const tv::internal::x87_environment_guard x87_environment;
     if (lo > hi) return StatusDegenerate;
     const long long lo2 = 2LL * lo, hi2 = 2LL * hi;
     if (lo2 < INT32_MIN || hi2 > INT32_MAX) return StatusDegenerate;
@@ -109,6 +116,7 @@ tv_long TV_STD PolynomialFunction(const double* y, const double* x, tv_long lo, 
 }
 
 tv_long TV_STD ExponentFunction(const double* y, const double* x, tv_long n, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(y, x, n, p);
     if (n < 2) return StatusDegenerate;
     double sv = 0.0, sxx = 0.0, sxv = 0.0;
     for (tv_long i = 0; i < n; ++i) {
@@ -131,6 +139,7 @@ tv_long TV_STD ExponentFunction(const double* y, const double* x, tv_long n, dou
 }
 
 tv_long TV_STD PowerFunction(const double* y, const double* x, tv_long n, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(y, x, n, p);
     if (n < 2) return StatusDegenerate;
     double su = 0.0, suu = 0.0;
     for (tv_long i = 0; i < n; ++i) {
@@ -155,6 +164,7 @@ tv_long TV_STD PowerFunction(const double* y, const double* x, tv_long n, double
 }
 
 tv_long TV_STD HyperFunction(const double* y, const double* x, tv_long n, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(y, x, n, p);
     if (n < 2) return StatusDegenerate;
     double sw = 0.0, sww = 0.0;
     p[0] = 0.0;
@@ -172,6 +182,7 @@ tv_long TV_STD HyperFunction(const double* y, const double* x, tv_long n, double
 }
 
 tv_long TV_STD ExpPowerFunction(const double* y, const double* x, tv_long n, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(y, x, n, p);
     if (n < 2) return StatusDegenerate;
     double sxx = 0.0, sxu = 0.0, suu = 0.0;
     p[0] = 0.0;
@@ -190,6 +201,7 @@ tv_long TV_STD ExpPowerFunction(const double* y, const double* x, tv_long n, dou
 }
 
 tv_long TV_STD LogarithmFunction(const double* y, const double* x, tv_long n, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(y, x, n, p);
     if (n < 3) return StatusDegenerate;
     double sx = 0.0, su = 0.0, sxx = 0.0, sxu = 0.0, suu = 0.0;
     p[0] = 0.0;
@@ -213,6 +225,7 @@ tv_long TV_STD LogarithmFunction(const double* y, const double* x, tv_long n, do
 }
 
 tv_long TV_STD LogisticFunction(const double* y, const double* x, tv_long n, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(y, x, n, p);
     const double k = MaximumOf(y, n);
     p[0] = k;
     double nu = 0.0, sx = 0.0, sxx = 0.0;

@@ -41,6 +41,7 @@
 #include "tavrel.h"
 
 #include "foundations/elementary.hpp"
+#include "foundations/fp_environment.hpp"
 #include "foundations/matrix_sizes.hpp"
 #include "foundations/work_buffer.hpp"
 
@@ -207,19 +208,28 @@ tv_long newton_fit(const double* y, const double* X, double* beta, tv_long p, tv
 
 tv_long TV_STD PoissonRegression(const double* y, const double* X, double* beta, tv_long p, tv_long n, tv_long* iter,
                                  double* var) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(y, X, beta, p, n, iter, var);
     return newton_fit<Poisson>(y, X, beta, p, n, iter, var);
 }
 
 tv_long TV_STD LogisticRegression(const double* y, const double* X, double* beta, tv_long p, tv_long n,
                                   tv_long* iter, double* var) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(y, X, beta, p, n, iter, var);
     return newton_fit<Logistic>(y, X, beta, p, n, iter, var);
 }
 
 tv_long TV_STD ProbitRegression(const double* y, const double* X, double* beta, tv_long p, tv_long n, tv_long* iter,
                                 double* var) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(y, X, beta, p, n, iter, var);
     return newton_fit<ProbitModel>(y, X, beta, p, n, iter, var);
 }
 
-double TV_STD Logit(double x) noexcept { return logistic(x); }
+double TV_STD Logit(double x) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x);
+    return logistic(x);
+}
 
-double TV_STD Probit(double x) noexcept { return NormalDistribution(x); }
+double TV_STD Probit(double x) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x);
+    return NormalDistribution(x);
+}

@@ -22,6 +22,7 @@
 #include "tavrel.h"
 
 #include "foundations/elementary.hpp"
+#include "foundations/fp_environment.hpp"
 #include "foundations/work_buffer.hpp"
 
 #include <cmath>
@@ -244,6 +245,7 @@ void location_scale_estimate(const double* t, const double* v, tv_long n, double
 }  // namespace
 
 double TV_STD GammaAdd(const double* t, const double* delta, tv_long n, double theta, double k, double d) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(t, delta, n, theta, k, d);
     n = count(n);
     double slt = 0.0, st = 0.0, ss = 0.0;
     for (tv_long i = 0; i < n; ++i) slt += delta[i] * el::log(t[i]);
@@ -257,6 +259,7 @@ double TV_STD GammaAdd(const double* t, const double* delta, tv_long n, double t
 }
 
 void TV_STD GammaEstimate(const double* t, const double* delta, tv_long n, double* scale, double* shape) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(t, delta, n, scale, shape);
     *scale = kNaN;
     *shape = kNaN;
     if (n < 1) return;
@@ -291,31 +294,37 @@ void TV_STD GammaEstimate(const double* t, const double* delta, tv_long n, doubl
 
 void TV_STD GammaFitting(const double* t, const double* delta, tv_long n, double* freq, const double* xs, tv_long m,
                          double* scale, double* shape, double* crit) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(t, delta, n, freq, xs, m, scale, shape, crit);
     GammaEstimate(t, delta, n, scale, shape);
     fit_frequencies(GammaDensity{*scale, *shape}, n, freq, xs, m, true, crit);
 }
 
 void TV_STD LognormalEstimate(const double* t, const double* delta, tv_long n, double* mu, double* sigma) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(t, delta, n, mu, sigma);
     location_scale_estimate<LognormalModel>(t, delta, n, mu, sigma);
 }
 
 void TV_STD LoglogisticEstimate(double* t, double* delta, tv_long n, double* mu, double* sigma) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(t, delta, n, mu, sigma);
     location_scale_estimate<LoglogisticModel>(t, delta, n, mu, sigma);
 }
 
 void TV_STD LognormalFitting(const double* t, const double* delta, tv_long n, double* freq, const double* xs,
                              tv_long m, double* mu, double* sigma, double* crit) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(t, delta, n, freq, xs, m, mu, sigma, crit);
     location_scale_estimate<LognormalModel>(t, delta, n, mu, sigma);
     fit_frequencies(LognormalDensity{*mu, *sigma}, n, freq, xs, m, true, crit);
 }
 
 void TV_STD LoglogisticFitting(const double* t, const double* delta, tv_long n, double* freq, const double* xs,
                                tv_long m, double* mu, double* sigma, double* crit) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(t, delta, n, freq, xs, m, mu, sigma, crit);
     location_scale_estimate<LoglogisticModel>(t, delta, n, mu, sigma);
     fit_frequencies(LoglogisticDensity{*mu, *sigma}, n, freq, xs, m, true, crit);
 }
 
 double TV_STD GompertzAdd(const double* t, tv_long n, double c, double d, double s) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(t, n, c, d, s);
     n = count(n);
     double S = 0.0;
     for (tv_long i = 0; i < n; ++i) S += el::exp(c * t[i]);
@@ -324,6 +333,7 @@ double TV_STD GompertzAdd(const double* t, tv_long n, double c, double d, double
 }
 
 void TV_STD GompertzEstimate(const double* t, const double* delta, tv_long n, double* c, double* lambda) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(t, delta, n, c, lambda);
     n = count(n);
     const double d = event_weight(delta, n);
     double s = 0.0;
@@ -336,6 +346,7 @@ void TV_STD GompertzEstimate(const double* t, const double* delta, tv_long n, do
 }
 
 double TV_STD WeibullAdd(const double* lt, tv_long n, double k, double d, double s) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(lt, n, k, d, s);
     n = count(n);
     double num = 0.0, den = 0.0;
     for (tv_long i = 0; i < n; ++i) {
@@ -347,6 +358,7 @@ double TV_STD WeibullAdd(const double* lt, tv_long n, double k, double d, double
 }
 
 void TV_STD WeibullEstimate(const double* t, const double* delta, tv_long n, double* lambda, double* k) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(t, delta, n, lambda, k);
     n = count(n);
     tv::internal::work_buffer<double> logs(n);
     if (!log_times(logs, t, n, lambda, k)) return;
@@ -362,6 +374,7 @@ void TV_STD WeibullEstimate(const double* t, const double* delta, tv_long n, dou
 }
 
 void TV_STD RayleighEstimate(const double* t, const double* delta, tv_long n, double* sigma) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(t, delta, n, sigma);
     n = count(n);
     const double d = event_weight(delta, n);
     double s = 0.0;
@@ -370,6 +383,7 @@ void TV_STD RayleighEstimate(const double* t, const double* delta, tv_long n, do
 }
 
 void TV_STD ExponentialEstimate(const double* t, const double* delta, tv_long n, double* lambda) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(t, delta, n, lambda);
     n = count(n);
     const double d = event_weight(delta, n);
     double s = 0.0;
@@ -379,30 +393,35 @@ void TV_STD ExponentialEstimate(const double* t, const double* delta, tv_long n,
 
 void TV_STD GompertzFitting(const double* t, const double* delta, tv_long n, double* freq, const double* xs, tv_long m,
                             double* c, double* lambda, double* crit) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(t, delta, n, freq, xs, m, c, lambda, crit);
     GompertzEstimate(t, delta, n, c, lambda);
     fit_frequencies(GompertzDensity{*c, *lambda}, n, freq, xs, m, true, crit);
 }
 
 void TV_STD WeibullFitting(const double* t, const double* delta, tv_long n, double* freq, const double* xs, tv_long m,
                            double* lambda, double* k, double* crit) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(t, delta, n, freq, xs, m, lambda, k, crit);
     WeibullEstimate(t, delta, n, lambda, k);
     fit_frequencies(WeibullDensity{*lambda, *k}, n, freq, xs, m, true, crit);
 }
 
 void TV_STD RayleighFitting(const double* t, const double* delta, tv_long n, double* freq, const double* xs, tv_long m,
                             double* sigma, double* crit) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(t, delta, n, freq, xs, m, sigma, crit);
     RayleighEstimate(t, delta, n, sigma);
     fit_frequencies(RayleighDensity{*sigma}, n, freq, xs, m, false, crit);
 }
 
 void TV_STD ExpFitting(const double* t, const double* delta, tv_long n, double* freq, const double* xs, tv_long m,
                        double* lambda, double* crit) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(t, delta, n, freq, xs, m, lambda, crit);
     ExponentialEstimate(t, delta, n, lambda);
     fit_frequencies(ExpDensity{*lambda}, n, freq, xs, m, false, crit);
 }
 
 // Pearson's statistic over the cells with a non-zero expected count.
 double ChiSquareTest(double* obs, double* expected, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(obs, expected, n);
     double chi = 0.0;
     for (tv_long i = 0; i < count(n); ++i)
         if (expected[i] != 0.0) chi += (obs[i] - expected[i]) * (obs[i] / expected[i] - 1.0);

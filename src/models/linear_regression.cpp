@@ -27,6 +27,7 @@
 #include "tavrel.h"
 
 #include "foundations/elementary.hpp"
+#include "foundations/fp_environment.hpp"
 #include "foundations/matrix_sizes.hpp"
 #include "foundations/work_buffer.hpp"
 #include "models/difference_matrix.hpp"
@@ -149,6 +150,7 @@ tv_long inverse_correlation(const double* X, tv_long n, tv_long k, work_buffer<d
 
 tv_long TV_STD LinearRegression(const double* y, const double* X, double* b, tv_long p, tv_long n,
                                 double* XtXinv, double* lev, double* sd) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(y, X, b, p, n, XtXinv, lev, sd);
     // Guards: no column to fit, or sizes beyond the 32-bit range.
     if (p < 1) return StatusDegenerate;
     const long long pp = static_cast<long long>(p) * p;
@@ -172,7 +174,9 @@ tv_long TV_STD LinearRegression(const double* y, const double* X, double* b, tv_
 }
 
 tv_long TV_STD DurbinWatsonBetaPars(const double* X, tv_long k, tv_long n, double* mean, double* var) noexcept {
-    if (k < 1) return StatusDegenerate;
+    const tv::internal::fp_environment_guard fp_environment(X, k, n, mean, var);
+    // No observations: X'X is the zero matrix, which the inverse refuses.
+    if (k < 1 || n < 1) return StatusDegenerate;
     const long long kk = static_cast<long long>(k) * k;
     const long long nk = static_cast<long long>(n > 0 ? n : 0) * k;
     if (!fits_32bit(kk) || !fits_32bit(nk)) return StatusNoMemory;
@@ -205,12 +209,15 @@ tv_long TV_STD DurbinWatsonBetaPars(const double* X, tv_long k, tv_long n, doubl
 }
 
 double TV_STD Trace(const double* A, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(A, n);
+    if (!tv::internal::cells_fit(n, n)) return std::numeric_limits<double>::quiet_NaN();
     double s = 0.0;
     for (tv_long i = 0; i < n; ++i) s += A[static_cast<std::ptrdiff_t>(i) * (n + 1)];
     return s;
 }
 
 double TV_STD FarrarGlauber1(const double* X, tv_long n, tv_long k, double* det, double* chi2) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(X, n, k, det, chi2);
     // Guards (no status channel): no variables, sizes beyond 32 bits, or no
     // working storage give NaN with nothing written.
     if (k < 1) return kNaN;
@@ -231,6 +238,7 @@ double TV_STD FarrarGlauber1(const double* X, tv_long n, tv_long k, double* det,
 }
 
 tv_long TV_STD FarrarGlauber2(const double* X, tv_long n, tv_long k, double* R2, double* F, double* prob) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(X, n, k, R2, F, prob);
     work_buffer<double> Rinv(square_size(n, k));
     const tv_long status = inverse_correlation(X, n, k, Rinv);
     if (status != StatusOk) return status;
@@ -250,6 +258,7 @@ tv_long TV_STD FarrarGlauber2(const double* X, tv_long n, tv_long k, double* R2,
 
 tv_long TV_STD FarrarGlauber3(const double* X, tv_long n, tv_long k, double* r, double* t, double* prob,
                               tv_long* row, tv_long* col) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(X, n, k, r, t, prob, row, col);
     work_buffer<double> Rinv(square_size(n, k));
     const tv_long status = inverse_correlation(X, n, k, Rinv);
     if (status != StatusOk) return status;

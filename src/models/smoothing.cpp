@@ -25,6 +25,7 @@
 #include "tavrel.h"
 
 #include "foundations/elementary.hpp"
+#include "foundations/fp_environment.hpp"
 #include "foundations/matrix_sizes.hpp"
 #include "foundations/work_buffer.hpp"
 
@@ -60,6 +61,7 @@ void fill_nan(double* s, double* hi, double* lo, idx n) noexcept {
 }  // namespace
 
 tv_long TV_STD Weights(tv_long m, tv_long deg, double* inv, double* W) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(m, deg, inv, W);
     if (m < 0 || deg < 0) return StatusDegenerate;
     const long long points = 2LL * m + 1;
     const long long q = static_cast<long long>(deg) + 1;
@@ -91,6 +93,7 @@ tv_long TV_STD Weights(tv_long m, tv_long deg, double* inv, double* W) noexcept 
 
 void TV_STD MovingAverage(const double* y, double* s, double* hi, double* lo, tv_long N, tv_long m, tv_long deg,
                           double level) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(y, s, hi, lo, N, m, deg, level);
     if (N <= 0) return;
     const idx n = N;
     if (m < 0 || deg < 0 || 2LL * m + 1 > N) {
@@ -153,6 +156,7 @@ void TV_STD MovingAverage(const double* y, double* s, double* hi, double* lo, tv
 }
 
 void TV_STD Fourier(const double* y, tv_long n, tv_long K, double* a, double* b) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(y, n, K, a, b);
     if (K < 0) return;
     const idx harmonics = K;
     if (n <= 0) {

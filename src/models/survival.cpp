@@ -23,6 +23,7 @@
 // of the resulting +-inf or NaN.
 #include "tavrel.h"
 
+#include "foundations/fp_environment.hpp"
 #include "foundations/rank_idiom.hpp"
 #include "foundations/work_buffer.hpp"
 #include "models/cox_regression.hpp"
@@ -178,11 +179,13 @@ void limits(double est, double se, double z, double* lo, double* hi) {
 
 tv_long TV_STD CoxHazard(const double* t, const double* delta, const double* X, double* beta, double* info, tv_long n,
                          tv_long p, tv_long* iter) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(t, delta, X, beta, info, n, p, iter);
     return tv::internal::cox_newton(t, delta, X, beta, info, n, p, iter, tv::internal::kCoxMaxPasses);
 }
 
 double TV_STD CoxTest(const double* t1, const double* delta1, tv_long n1, const double* t2, const double* delta2,
                       tv_long n2, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(t1, delta1, n1, t2, delta2, n2, p);
     if (!valid_sizes(n1, n2)) return kNaN;
     const tv_long N = n1 + n2;
     double d1 = 0.0, d2 = 0.0;
@@ -208,6 +211,7 @@ double TV_STD CoxTest(const double* t1, const double* delta1, tv_long n1, const 
 
 double TV_STD GehanTest(const double* t1, const double* delta1, tv_long n1, const double* t2, const double* delta2,
                         tv_long n2, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(t1, delta1, n1, t2, delta2, n2, p);
     if (!valid_sizes(n1, n2)) return kNaN;
     const tv_long N = n1 + n2;
     // W: sample 1 against sample 2, delta read exactly.
@@ -250,6 +254,7 @@ double TV_STD GehanTest(const double* t1, const double* delta1, tv_long n1, cons
 
 void TV_STD Survive(const double* t, const double* delta, tv_long n, double* S, double* u, tv_long* m, double level,
                     double* se, double* lo, double* hi) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(t, delta, n, S, u, m, level, se, lo, hi);
     if (n < 1) {
         *m = 0;
         return;
@@ -272,6 +277,7 @@ void TV_STD Survive(const double* t, const double* delta, tv_long n, double* S, 
 
 void TV_STD Hazard(const double* t, const double* delta, tv_long n, double* H, double* u, tv_long* m, double level,
                    double* se, double* lo, double* hi) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(t, delta, n, H, u, m, level, se, lo, hi);
     if (n < 1) {
         *m = 0;
         return;

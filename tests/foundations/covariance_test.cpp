@@ -194,6 +194,22 @@ TEST(CovarianceMatrix, EmptyTableWritesNothing) {
 // NIST StRD univariate sets: the mean from MeanVector (one variable) and the
 // standard deviation as sqrt(Cov(x, x)).  The required digits are the log
 // relative errors measured, rounded down; they are printed for the record.
+// Tables of n x p or matrices of p x p beyond 2^31 - 1 elements are refused
+// before anything is read or written.
+TEST(CovarianceMatrix, SizesBeyond32BitsTouchNothing) {
+    const tv_long sizes[][2] = {{65536, 65536}, {2, 1073741824}, {1, 46341}, {2147483647, 2}};
+    for (const auto& np : sizes) {
+        SCOPED_TRACE(testing::Message() << np[0] << " x " << np[1]);
+        const bool table_too_large = static_cast<long long>(np[0]) * np[1] > 2147483647;
+        tvtest::Guarded<double> X(4, 1.0, -77.0), out(4, 2.0, -77.0);
+        if (table_too_large) MeanVector(X.data(), out.data(), np[0], np[1]);
+        EXPECT_EQ(CovMatrix(X.data(), out.data(), np[0], np[1]), StatusNoMemory);
+        CorrelationMatrix(X.data(), out.data(), np[0], np[1]);
+        EXPECT_TRUE(X.intact() && out.intact());
+        EXPECT_BITS(out[0], 2.0);
+    }
+}
+
 TEST(Covariance, NistUnivariate) {
     struct Row {
         const nist_set* set;

@@ -70,6 +70,15 @@ TEST(Choleski, WrittenCases) {
 
 // Rscript -e 'M1 <- matrix(c(4,1,2, 1,5,3, 2,3,6), 3, byrow=TRUE); H5 <- 1/(outer(1:5,1:5,"+")-1);
 //   cat(sprintf("%.17g", chol(M1)), "\n", sprintf("%.17g", chol(H5)))'   (upper R = L', column-major)
+TEST(Choleski, SizesBeyond32BitsTouchNothing) {
+    for (tv_long n : {46341, 65536, 2147483647}) {
+        Guarded<double> a(4, 1.0, -77.0), l(4, 2.0, -77.0);
+        EXPECT_EQ(Choleski(a.data(), l.data(), n), StatusNoMemory) << n;
+        EXPECT_TRUE(a.intact() && l.intact());
+        EXPECT_BITS(l[0], 2.0);
+    }
+}
+
 TEST(Choleski, AgreesWithR) {
     const std::vector<double> r_m1 = {2, 0, 0, 0.5, 2.179449471770337, 0, 1, 1.1470786693528088, 1.9194297398747862};
     const std::vector<double> r_h5 = {

@@ -92,7 +92,7 @@ TEST(DistributionsAcrossBuilds, GridDigests) {
         {"BinomialDistribution", 1000, [](Grid& g) {
              const auto a0 = g.count(0, 40); const auto a1 = g.count(1, 40); const auto a2 = g.next();
              return BinomialDistribution(a0, a1, a2);
-         }, 0x3b7d8d9ceb4bd077ull},
+         }, 0x2c949d7821f4140full},
         {"BinomialDensity", 1000, [](Grid& g) {
              const auto a0 = g.count(0, 40); const auto a1 = g.count(1, 40); const auto a2 = g.next();
              return BinomialDensity(a0, a1, a2);
@@ -104,7 +104,7 @@ TEST(DistributionsAcrossBuilds, GridDigests) {
         {"InverseSerialDistribution", 500, [](Grid& g) {
              const auto a0 = g.count(1, 30); const auto a1 = g.count(1, 30); const auto a2 = g.count(2, 60);
              return InverseSerialDistribution(a0, a1, a2);
-         }, 0x3148f747c00fe21cull},
+         }, 0x4a4a92b524d168dfull},
     };
     for (const Routine& r : routines) {
         Grid g(0x243F6A8885A308D3ull);

@@ -126,7 +126,7 @@ TEST(Distributions, ExactValuesAndLimits) {
         {"K(NaN)", LambdaDistribution(kNaN), kNaN, exact()},
         {"Kuiper(0)", KuiperDistribution(0.0), 0.0, exact()},
         {"Kuiper(-2)", KuiperDistribution(-2.0), 0.0, exact()},
-        {"Kuiper(0.01), above 1", KuiperDistribution(0.01), 15.273550060433895, rel(1e-12)},
+        {"Kuiper(0.01): the series gives 15.27, kept at 1", KuiperDistribution(0.01), 1.0, exact()},
         {"Kuiper(+inf)", KuiperDistribution(kInf), 1.0, exact()},
         {"Kuiper(1e200)", KuiperDistribution(1e200), 1.0, exact()},
         {"Kuiper(NaN)", KuiperDistribution(kNaN), kNaN, exact()},
@@ -1077,6 +1077,22 @@ TEST(Distributions, NoncentralApproximationAgainstR) {
 // gives NaN, a probability stays in [0, 1] (Kuiper's truncated series exceeds
 // 1 below 0.084 and is left out of that check), and an inverse returns a
 // midpoint of its bracket.
+// Where the incomplete beta leaves [0, 1] (tiny shapes: 1 + 1.2e-11; df near
+// 1e15, where its Stirling prefactor takes over: -2.55), BDistribution and the
+// t and F functions built on it return the nearest end of the interval.
+TEST(Distributions, IncompleteBetaValuesOutsideTheUnitIntervalAreKeptInIt) {
+    const struct {
+        const char* what;
+        double value, expected;
+    } cases[] = {
+        {"BDistribution(1e-300, 1, 1e-300)", BDistribution(1e-300, 1, 1e-300), 1.0},
+        {"FDistribution(2, 1e-300, 1e-300)", FDistribution(2, 1e-300, 1e-300), 1.0},
+        {"TDistribution(1e15, -1)", TDistribution(1e15, -1), 0.0},
+        {"TDistribution(1e15, 0.3)", TDistribution(1e15, 0.3), 1.0},
+    };
+    for (const auto& c : cases) EXPECT_TRUE(within(c.value, c.expected, exact())) << c.what << " gave " << c.value;
+}
+
 TEST(Distributions, DegenerateArgumentsReturn) {
     const double special[] = {kNaN, kInf, -kInf, 0.0, -0.0, 4.9406564584124654e-324, -4.9406564584124654e-324,
                               2.2250738585072014e-308, 1e300, -1e300, 1.7976931348623157e308, 1.0, 0.5, 3.0};
@@ -1087,8 +1103,14 @@ TEST(Distributions, DegenerateArgumentsReturn) {
             EXPECT_TRUE(v >= 0 && v <= 1) << name << " gave " << v;
         }
     };
-    auto in_bracket = [](const char* name, double v, double lo, double hi) {
-        EXPECT_TRUE(v >= lo && v <= hi) << name << " gave " << v;
+    // An inverse stays in its bracket, except that a NaN parameter other than
+    // the target gives NaN (a NaN target ends at the lower end).
+    auto in_bracket = [](const char* name, double v, double lo, double hi, bool nan_parameter = false) {
+        if (nan_parameter) {
+            EXPECT_TRUE(std::isnan(v)) << name << " gave " << v << " for a NaN parameter";
+        } else {
+            EXPECT_TRUE(v >= lo && v <= hi) << name << " gave " << v;
+        }
     };
     for (const double a : special) {
         SCOPED_TRACE(::testing::Message() << "a " << a);
@@ -1105,15 +1127,15 @@ TEST(Distributions, DegenerateArgumentsReturn) {
             const bool nab = na || std::isnan(b);
             probability("TDistribution", TDistribution(a, b), nab, a > 0);
             probability("ChiSquareDistribution", ChiSquareDistribution(a, b), nab, a >= 0);
-            in_bracket("InverseTDistribution", InverseTDistribution(a, b), 0, 10000);
-            in_bracket("InverseChiSquareDistribution", InverseChiSquareDistribution(a, b), 0, 100000);
+            in_bracket("InverseTDistribution", InverseTDistribution(a, b), 0, 10000, na);
+            in_bracket("InverseChiSquareDistribution", InverseChiSquareDistribution(a, b), 0, 100000, na);
             for (const double c : special) {
                 const bool nabc = nab || std::isnan(c);
                 // Shapes near the smallest normal double overflow the beta prefactor.
                 probability("FDistribution", FDistribution(a, b, c), nabc, a > 1e-300 && b > 1e-300);
-                in_bracket("InverseFDistribution", InverseFDistribution(a, b, c), 0, 10000);
+                in_bracket("InverseFDistribution", InverseFDistribution(a, b, c), 0, 10000, nab);
                 probability("LogNormalDistribution", LogNormalDistribution(a, b, c), nabc, true);
-                in_bracket("ChiSquareDistributionNC", ChiSquareDistributionNC(a, b, c), 0, 1);
+                in_bracket("ChiSquareDistributionNC", ChiSquareDistributionNC(a, b, c), 0, 1, nab);
                 (void)InverseChiSquareDistributionNC(a, b, c);
                 for (const double d : special) {
                     const bool nabcd = nabc || std::isnan(d);

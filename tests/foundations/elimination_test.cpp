@@ -418,6 +418,30 @@ TEST(InverseMatrix, SingularLeavesThePartlyEliminatedIdentity) {
     for (int q = 0; q < 4; ++q) EXPECT_BITS(inv[q], want[q]);
 }
 
+// A matrix of more than 2^31 - 1 elements is refused before it is read or
+// written: the guard cells of the (much smaller) arrays stay as they are.
+TEST(Gauss, SizesBeyond32BitsTouchNothing) {
+    const tv_long sizes[][2] = {{46341, 1}, {65536, 0}, {3, 1073741824}, {2147483647, 2147483647}};
+    for (const auto& nm : sizes) {
+        SCOPED_TRACE(testing::Message() << nm[0] << ", " << nm[1]);
+        Guarded<double> a(4, 1.0, -77.0), b(4, 2.0, -77.0);
+        EXPECT_EQ(Gauss(a.data(), b.data(), nm[0], nm[1], 1e-6), StatusNoMemory);
+        EXPECT_TRUE(a.intact() && b.intact());
+        EXPECT_BITS(a[0], 1.0);
+        EXPECT_BITS(b[0], 2.0);
+        std::vector<long double> al(4, 1.0L), bl(4, 2.0L);
+        EXPECT_EQ(GaussL(al.data(), bl.data(), nm[0], nm[1], 1e-6L), StatusNoMemory);
+        EXPECT_EQ(al[0], 1.0L);
+        EXPECT_EQ(bl[0], 2.0L);
+    }
+    for (tv_long n : {46341, 65536, 2147483647}) {
+        Guarded<double> a(4, 1.0, -77.0);
+        EXPECT_TRUE(std::isnan(Krauth(a.data(), n, 1e-6))) << n;
+        EXPECT_TRUE(a.intact());
+        EXPECT_BITS(a[0], 1.0);
+    }
+}
+
 TEST(InverseMatrix, SizesTheLibraryCannotHold) {
     // n*n beyond 2^31 - 1 elements is refused before anything is touched; in
     // tavrel32 a 40000 x 40000 working copy (12.8 GB) cannot be obtained.

@@ -6,6 +6,7 @@
 
 #include "foundations/simpson.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -285,9 +286,26 @@ TEST(IntegratedDistributions, ReturnForNonFiniteArgumentsAndBadCounts) {
     // No mean at all: 0 times an infinite integral (the power -1 of a zero
     // difference of Phi), NaN.
     EXPECT_TRUE(std::isnan(RangeStudentDistribution(3, 0, 10)));
-    // The inverse stays in its bracket.
+    // The inverse stays in its bracket for a NaN target.
     const double at_nan = InverseSMMDistribution(2, 10, kNaN);
     EXPECT_TRUE(at_nan >= 1.0 && at_nan <= 50.0);
+}
+
+// NaN in a parameter that is not a search's target gives NaN, not an end of
+// the bracket; so does a NaN level of a critical value.
+TEST(IntegratedDistributions, NaNParametersOfTheSearchesGiveNaN) {
+    const struct {
+        const char* what;
+        double value;
+    } cases[] = {
+        {"InverseSMMDistribution k", InverseSMMDistribution(kNaN, 10, 0.95)},
+        {"InverseSMMDistribution nu", InverseSMMDistribution(2, kNaN, 0.95)},
+        {"CochranGDistribution df1", CochranGDistribution(kNaN, 10, 0.5, 3)},
+        {"CochranGDistribution df2", CochranGDistribution(2, kNaN, 0.5, 3)},
+        {"ThompsonDistribution", ThompsonDistribution(10, kNaN)},
+        {"SmirnovGrubbsDistribution", SmirnovGrubbsDistribution(10, kNaN)},
+    };
+    for (const auto& c : cases) EXPECT_TRUE(std::isnan(c.value)) << c.what << " gave " << c.value;
 }
 
 // ---- Bonferroni-type probabilities ----
@@ -423,6 +441,75 @@ TEST(Binomial, UpperTailCountsAndTheirSum) {
     EXPECT_TRUE(std::isnan(BinomialDistribution(3, 10, kNaN)));
 }
 
+// The sum skips the terms that are exactly 0 without evaluating them; the
+// result is the literal sum's, bit for bit, except that a sum rounded above 1
+// gives 0 instead of a negative tail.
+TEST(Binomial, SkippingZeroTermsKeepsTheBitsOfTheFullSum) {
+    auto literal = [](tv_long k, tv_long n, double p) {
+        double s = 0.0;
+        for (tv_long i = 0; i <= k - 1 && i <= n; ++i) s = s + BinomialDensity(i, n, p);
+        const double tail = 1.0 - s;
+        return tail < 0.0 ? 0.0 : tail;
+    };
+    const double ps[] = {4.9406564584124654e-324, 1e-300, 1e-12, 1e-4, 0.01, 0.1, 0.3, 0.5,
+                         0.7, 0.9, 0.999, 1 - 1e-12, 0.0, -0.0, 1.0, -1.0, 2.0, kInf, -kInf};
+    for (double p : ps) {
+        for (tv_long n = 1; n <= 70; ++n)
+            for (tv_long k = 0; k <= n + 2; ++k)
+                ASSERT_TRUE(within(BinomialDistribution(k, n, p), literal(k, n, p), exact())) << "k=" << k << " n=" << n << " p=" << p;
+        for (tv_long n : {100, 1000, 12345, 100000}) {
+            // Every k across the window's edges, and counts beyond n.
+            const double centre = n * p;
+            const double spread = 40.0 * std::sqrt(n * 0.25) + 400.0;
+            for (int step = 0; step <= 32; ++step) {
+                const double at = centre - spread + step * (2.0 * spread / 32.0);
+                if (!(at > 0.0 && at < n + 2.0)) continue;
+                const auto k = static_cast<tv_long>(at);
+                ASSERT_TRUE(within(BinomialDistribution(k, n, p), literal(k, n, p), exact())) << "k=" << k << " n=" << n << " p=" << p;
+            }
+            ASSERT_TRUE(within(BinomialDistribution(n + 1, n, p), literal(n + 1, n, p), exact())) << n << " " << p;
+        }
+    }
+}
+
+// Values that the written formulas put outside [0, 1] (found by sweeping grids
+// of arguments) are kept in it; values inside keep their bits.
+TEST(IntegratedDistributions, ProbabilitiesStayInTheUnitInterval) {
+    const struct {
+        const char* what;
+        double value, expected;
+    } cases[] = {
+        // The integral as written: 1.0000000001712637.
+        {"SMMDistribution(1, 30, 10)", SMMDistribution(1, 30, 10), 1.0},
+        // k = 1 integrates the normal density with 2.5066282 for sqrt(2 pi): 1.0000000297.
+        {"RangeDistribution(2, 1)", RangeDistribution(2, 1), 1.0},
+        // A negative range: the formula gives -1.00000003 for k = 2 and +1.00000003 for k = 3.
+        {"RangeDistribution(-1e300, 2)", RangeDistribution(-1e300, 2), 0.0},
+        {"RangeDistribution(-0.5, 3)", RangeDistribution(-0.5, 3), 0.0},
+        // n1 = 1: the ratio of rounded weights is 1.0000000000000002.
+        {"InverseSerialDistribution(1, 2, 3)", InverseSerialDistribution(1, 2, 3), 1.0},
+        {"InverseSerialDistribution(1, 10, 5)", InverseSerialDistribution(1, 10, 5), 1.0},
+    };
+    for (const auto& c : cases) EXPECT_TRUE(within(c.value, c.expected, exact())) << c.what << " gave " << c.value;
+}
+
+// Rounding of the sum above 1 would give a negative upper tail; it is 0.  A
+// count and n near 2^31 return at once (the terms away from np are skipped).
+TEST(Binomial, UpperTailStaysInTheUnitInterval) {
+    // R: pbinom(99, 100, 0.5, lower.tail = FALSE) = 7.8886090522101181e-31
+    EXPECT_BITS(BinomialDistribution(100, 100, 0.5), 0.0);
+    const tv_long big = 2147483647;
+    const struct {
+        tv_long k, n;
+        double p;
+    } cases[] = {{big, big, 0.5}, {big, big, 1e-9}, {big, big, 0.999}, {10000000, 10000000, 0.5},
+                 {1073741823, big, 0.5}, {big / 2 + 40000, big, 0.5}, {3, big, 1e-9}};
+    for (const auto& c : cases) {
+        const double v = BinomialDistribution(c.k, c.n, c.p);
+        EXPECT_TRUE(v >= 0.0 && v <= 1.0) << c.k << " " << c.n << " " << c.p << " gave " << v;
+    }
+}
+
 TEST(Binomial, McNemarIsTheHalfBinomialPoint) {
     // R: dbinom(b, b + c, 0.5)
     const struct {
@@ -461,6 +548,44 @@ TEST(Runs, DistributionOfTheNumberOfRuns) {
     for (tv_long r : {1, 0, -5}) EXPECT_BITS(InverseSerialDistribution(3, 3, r), 0.0);
     EXPECT_BITS(InverseSerialDistribution(0, 3, 4), 0.0);
     EXPECT_BITS(InverseSerialDistribution(-2, 3, 4), 0.0);
+}
+
+// The factorial sums are taken from one running sum (McNemar) or a table of
+// them (the runs coefficients): the bits of the written calls, each
+// LogFactorialD or Combination summed afresh.
+TEST(Runs, SharedFactorialSumsKeepTheBitsOfTheWrittenCalls) {
+    auto runs_literal = [](tv_long n1, tv_long n2, tv_long r) {
+        auto B = [](long long a, long long b) {
+            return (b < 0 || b > a) ? 0.0 : Combination(static_cast<tv_long>(a), static_cast<tv_long>(b));
+        };
+        const long long a1 = n1 - 1LL, a2 = n2 - 1LL, most = 2LL * std::min(n1, n2) + 1;
+        double s = 0.0;
+        for (long long i = 2; i <= std::min<long long>(r, most); ++i) {
+            if (i % 2 == 0) {
+                const long long h = i / 2;
+                s = s + (2.0 * B(a1, h - 1)) * B(a2, h - 1);
+            } else {
+                const long long h = (i - 1) / 2;
+                s = s + (B(a1, h - 1) * B(a2, h) + B(a1, h) * B(a2, h - 1));
+            }
+        }
+        const double v = s / Combination(n1 + n2, n1);
+        return v > 1.0 ? 1.0 : v;
+    };
+    for (tv_long n1 = 0; n1 <= 40; n1 += 3)
+        for (tv_long n2 = 1; n2 <= 60; n2 += 7)
+            for (tv_long r = 0; r <= 2 * std::min(n1, n2) + 3; ++r)
+                ASSERT_TRUE(within(InverseSerialDistribution(n1, n2, r), runs_literal(n1, n2, r), exact()))
+                    << n1 << " " << n2 << " " << r;
+    EXPECT_TRUE(within(InverseSerialDistribution(300, 500, 401), runs_literal(300, 500, 401), exact()));
+    auto mcnemar_literal = [](double b, double c) {
+        const double v = tv::internal::exp((((b + c) * (-0.6931471805599453) - LogFactorialD(b)) + LogFactorialD(b + c)) -
+                                           LogFactorialD(c));
+        return v > 1.0 ? 1.0 : v;  // negative counts give values above 1, kept at 1
+    };
+    for (double b : {-2.0, 0.0, 0.5, 1.0, 3.7, 12.0, 250.0, 3000.0, 1e16})
+        for (double c : {-0.5, 0.0, 1.0, 2.2, 17.0, 999.0, 2e16})
+            EXPECT_TRUE(within(McNemarDistribution(b, c), mcnemar_literal(b, c), exact())) << b << " " << c;
 }
 
 TEST(Runs, CountsBeyondTheMostRunsAddNothing) {

@@ -213,6 +213,33 @@ TEST(ContingencyChiSquareFamily, EmptySizesReadNothing) {
     }
 }
 
+// Tables of more than 2^31 - 1 cells are refused before any cell is read (a
+// null table proves it): NaN, and NaN in every output.
+TEST(ContingencyTables, TablesBeyond32BitsAreRefused) {
+    const tv_long sizes[][2] = {{46341, 46341}, {65536, 65536}, {2147483647, 2}, {3, 1073741824}};
+    for (const auto& rc : sizes) {
+        const tv_long r = rc[0], c = rc[1];
+        EXPECT_TRUE(std::isnan(ChiSquare(nullptr, r, c))) << r << " x " << c;
+        EXPECT_TRUE(std::isnan(Zelterman(nullptr, r, c))) << r << " x " << c;
+        EXPECT_TRUE(std::isnan(SimonoffTsai(nullptr, r, c))) << r << " x " << c;
+        EXPECT_TRUE(std::isnan(Hellinger(nullptr, r, c, 0.5))) << r << " x " << c;
+        EXPECT_TRUE(std::isnan(CressieRead(nullptr, r, c, 0.5))) << r << " x " << c;
+        EXPECT_TRUE(std::isnan(LikelihoodRatio(nullptr, r, c))) << r << " x " << c;
+        EXPECT_TRUE(std::isnan(Haberman(nullptr, r, c))) << r << " x " << c;
+        double d1 = -1, d2 = -1, v = -1, f = -1, x2 = -1;
+        Somers(nullptr, r, c, &d1, &d2);
+        EXPECT_TRUE(std::isnan(d1) && std::isnan(d2)) << r << " x " << c;
+        EXPECT_TRUE(std::isnan(Kendall(nullptr, r, c, &v)) && std::isnan(v)) << r << " x " << c;
+        EXPECT_TRUE(std::isnan(Cramer(nullptr, r, c, &f)) && std::isnan(f)) << r << " x " << c;
+        EXPECT_TRUE(std::isnan(PearsonX(nullptr, r, c, &x2)) && std::isnan(x2)) << r << " x " << c;
+    }
+    for (tv_long k : {46341, 65536, 2147483647}) {
+        EXPECT_TRUE(std::isnan(StuartMaxwellTest(nullptr, k))) << k;
+        EXPECT_TRUE(std::isnan(BhapkarTest(nullptr, k))) << k;
+        EXPECT_TRUE(std::isnan(BowkerTest(nullptr, k))) << k;
+    }
+}
+
 // ---- ordinal association ----
 
 TEST(ContingencyOrdinal, SomersAndTauBMatchR) {

@@ -70,10 +70,13 @@ FisherSums literal_fisher(double a, double b, double c, double d) {
     return r;
 }
 
+// The written sums, with a tail that rounding takes above 1 kept at 1 (as
+// every probability the library writes is).
 void expect_same_bits(const FisherSums& got, const FisherSums& want, double a, double b, double c, double d) {
+    auto unit = [](double p) { return p > 1.0 ? 1.0 : p; };
     EXPECT_BITS(got.statistic, want.statistic) << a << " " << b << " " << c << " " << d;
-    EXPECT_BITS(got.neg, want.neg) << a << " " << b << " " << c << " " << d;
-    EXPECT_BITS(got.pos, want.pos) << a << " " << b << " " << c << " " << d;
+    EXPECT_BITS(got.neg, unit(want.neg)) << a << " " << b << " " << c << " " << d;
+    EXPECT_BITS(got.pos, unit(want.pos)) << a << " " << b << " " << c << " " << d;
 }
 
 // ---- FisherTest ----

@@ -246,10 +246,14 @@ TEST(NormalityTests, DegenerateInputOfTheGivenDistributionTests) {
         {"n < 0", {0.5}, -1, kNaN, kNaN},
         {"NaN", {0.2, kNaN, 0.7}, 3, kNaN, kNaN},
         {"one value 0.25", {0.25}, 1, 0.75, LambdaDistribution(0.75)},
+        {"infinite values", {kInf, 0.1, 0.5, 0.7, -kInf}, 5, kNaN, kNaN},
+        {"+inf alone", {0.5, kInf}, 2, kNaN, kNaN},
     });
     check_degenerate("KolmogorovSimpleTest", SimpleAt5, {
         {"n = 0", {}, 0, kNaN, kNaN},
         {"NaN", {4, kNaN, 6}, 3, kNaN, kNaN},
+        {"infinite values", {kInf, 4, 5, 6, -kInf}, 5, kNaN, kNaN},
+        {"-inf alone", {-kInf, 5}, 2, kNaN, kNaN},
     });
     check_degenerate("KolmogorovSimpleTest sd = 0", SimpleSd0, {{"sd = 0", {1, 2, 3}, 3, kNaN, kNaN}});
     check_degenerate("KolmogorovSimpleTest sd NaN", SimpleSdNaN, {{"sd NaN", {1, 2, 3}, 3, kNaN, kNaN}});

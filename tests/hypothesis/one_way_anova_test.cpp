@@ -91,9 +91,13 @@ TEST(OneWayAnova, SmallCasesAndDegenerateGroups) {
 // than the sizes.
 TEST(OneWayAnova, GroupSizesOutsideTheDomain) {
     const double x[] = {1, 2, 3, 4};
-    const std::vector<std::vector<tv_long>> bad = {{5, -3}, {2147483647, 2147483647, 2}, {-2147483647 - 1, 1}};
+    const std::vector<std::vector<tv_long>> bad = {
+        {5, -3}, {2147483647, 2147483647, 2}, {-2147483647 - 1, 1}, {-1, 4, 3}, {2147483647, 1}};
     for (const auto& n : bad) {
         const tv_long k = static_cast<tv_long>(n.size());
+        EXPECT_TRUE(std::isnan(ANOVA(x, n.data(), k)));
+        EXPECT_TRUE(std::isnan(Bartlett(x, n.data(), k)));
+        EXPECT_TRUE(std::isnan(JonckheereTerpstra(x, n.data(), k)));
         EXPECT_TRUE(std::isnan(KruskalWallis(x, n.data(), k, 1)));
         EXPECT_TRUE(std::isnan(Levene(x, n.data(), k)));
         EXPECT_TRUE(std::isnan(Brown(x, n.data(), k)));
@@ -102,6 +106,9 @@ TEST(OneWayAnova, GroupSizesOutsideTheDomain) {
     EXPECT_TRUE(std::isnan(MannWhitneyTest(x, 2147483647, x, 2147483647, &p)));
     EXPECT_BITS(p, -1.0);
     EXPECT_TRUE(std::isnan(MannWhitneyTest(const_cast<double*>(x), const_cast<double*>(x), 2147483647, 1)));
+    // k groups of n values beyond 32 bits.
+    EXPECT_TRUE(std::isnan(CochraneG(x, 65536, 65536)));
+    EXPECT_TRUE(std::isnan(CochraneG(x, 46341, 46341)));
 }
 
 }  // namespace

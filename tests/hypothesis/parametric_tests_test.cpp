@@ -123,4 +123,15 @@ TEST(ParametricTests, PagurovaCriticalValuesAndTail) {
     EXPECT_BITS(p, 0.5);
 }
 
+// A NaN degree of freedom, weight or level gives NaN, not an end of a bracket.
+TEST(ParametricTests, PagurovaNaNParametersGiveNaN) {
+    const double nan = std::nan("");
+    const double cases[][4] = {{nan, 9, 0.4, 0.1}, {6, nan, 0.4, 0.1}, {6, 9, nan, 0.1}};
+    for (const auto& c : cases) {
+        EXPECT_TRUE(std::isnan(InversePagurovaDistribution(c[0], c[1], c[2], c[3])));
+        EXPECT_TRUE(std::isnan(PagurovaDistribution(c[0], c[1], c[2], 2.0)));
+    }
+    EXPECT_TRUE(std::isnan(InversePagurovaDistribution(6, 9, 0.4, nan)));
+}
+
 }  // namespace

@@ -151,6 +151,15 @@ TEST(Mahalanobis, DegenerateInput) {
 
 // ---- two-group coefficients ----
 
+TEST(Mahalanobis, WeightsBeyond32BitsAreRefused) {
+    for (tv_long p : {46341, 65536, 2147483647}) {
+        Guarded<double> x(3, 1.0, -77.0), y(3, 2.0, -77.0), W(9, 1.0, -77.0);
+        EXPECT_TRUE(std::isnan(Mahalanobis(x.data(), y.data(), W.data(), p))) << p;
+        EXPECT_TRUE(x.intact() && y.intact() && W.intact());
+        EXPECT_BITS(x[0], 1.0);
+    }
+}
+
 TEST(TwoGroup, RaoCountsZerosOfXOverBothSizes) {
     Vec x = {0, 1, 0, kNaN};
     EXPECT_BITS(Rao(x.data(), 4, static_cast<double*>(nullptr), 3), 2.0 / 7);  // y is never read

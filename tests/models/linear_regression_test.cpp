@@ -496,6 +496,7 @@ TEST(DurbinWatsonBetaPars, SmallAndDegenerateSizes) {
         {"singular X'X", {1, 2, 3, 1, 2, 3}, 2, 3, StatusDegenerate, kSentinel, kSentinel},
         {"no column", {1.0}, 0, 1, StatusDegenerate, kSentinel, kSentinel},
         {"no observation", {1.0}, 1, 0, StatusDegenerate, kSentinel, kSentinel},
+        {"negative observation count", {1.0, 2.0}, 2, -1, StatusDegenerate, kSentinel, kSentinel},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -504,6 +505,10 @@ TEST(DurbinWatsonBetaPars, SmallAndDegenerateSizes) {
         EXPECT_BITS(mean, c.mean);
         EXPECT_BITS(var, c.var);
     }
+}
+
+TEST(Trace, MatricesBeyond32BitsAreRefused) {
+    for (tv_long n : {46341, 65536, 2147483647}) EXPECT_TRUE(std::isnan(Trace(nullptr, n))) << n;
 }
 
 TEST(Trace, SumsTheDiagonalInOrder) {
