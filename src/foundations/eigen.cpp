@@ -38,6 +38,7 @@
 #endif
 
 #include "foundations/elementary.hpp"
+#include "foundations/fp_environment.hpp"
 #include "foundations/matrix_sizes.hpp"
 #include "foundations/work_buffer.hpp"
 
@@ -296,6 +297,7 @@ tv_long rotation_limit(tv_long n) noexcept {
 }  // namespace
 
 tv_long TV_STD Jacobi(double* a, tv_long n, double tol, tv_long* rotations, double* v) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, n, tol, rotations, v);
     if (n <= 0) return StatusOk;
     if (n == 1) {
         v[0] = 1.0;
@@ -369,6 +371,7 @@ tv_long TV_STD Jacobi(double* a, tv_long n, double tol, tv_long* rotations, doub
 }
 
 tv_long TV_STD Eigen(double* a, double* b, tv_long n, double tol, tv_long* rotations) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, b, n, tol, rotations);
     if (n <= 0) return StatusOk;
     const tv_long cells = tv::internal::square_cells(n);
     if (cells < 0) return StatusNoMemory;

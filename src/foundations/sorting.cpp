@@ -29,6 +29,7 @@
 // exchanges took, so the replay reduces to gathering the numbers in order.  Small arrays, and any call whose working
 // storage cannot be obtained, run the literal selection sort instead; all
 // give the same result to the bit.
+#include "foundations/fp_environment.hpp"
 #include "foundations/sorting.hpp"
 
 #include "tavrel.h"
@@ -388,17 +389,33 @@ void sort_down(double* x, tv_long n, tv_long* idx, sort_workspace* ws) noexcept 
 using tv::internal::sort_down;
 using tv::internal::sort_up;
 
-void TV_STD SortArrayUp(double* x, tv_long n, tv_long* idx) noexcept { sort_up(x, n, idx, nullptr); }
+void TV_STD SortArrayUp(double* x, tv_long n, tv_long* idx) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, idx);
+    sort_up(x, n, idx, nullptr);
+}
 
-void TV_STD SortArrayUp0(double* x, tv_long n) noexcept { sort_up(x, n, nullptr, nullptr); }
+void TV_STD SortArrayUp0(double* x, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n);
+    sort_up(x, n, nullptr, nullptr);
+}
 
-void TV_STD SortArrayUpI(double* x, tv_long n) noexcept { sort_up(x, n, nullptr, nullptr); }
+void TV_STD SortArrayUpI(double* x, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n);
+    sort_up(x, n, nullptr, nullptr);
+}
 
-void TV_STD SortArrayDown(double* x, tv_long n, tv_long* idx) noexcept { sort_down(x, n, idx, nullptr); }
+void TV_STD SortArrayDown(double* x, tv_long n, tv_long* idx) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, idx);
+    sort_down(x, n, idx, nullptr);
+}
 
-void TV_STD SortArrayDown0(double* x, tv_long n) noexcept { sort_down(x, n, nullptr, nullptr); }
+void TV_STD SortArrayDown0(double* x, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n);
+    sort_down(x, n, nullptr, nullptr);
+}
 
 void TV_STD SortArrayCommonI(double* x, tv_long* v, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, v, n);
     using namespace tv::internal;
     if (n <= 0) return;
     exact_sort<rule::last_smallest>(x, n, carry_array<tv_long>{v}, nullptr);
@@ -407,6 +424,7 @@ void TV_STD SortArrayCommonI(double* x, tv_long* v, tv_long n) noexcept {
 // Pass 1 orders the pairs by x (last smallest, y carried); pass 2 sorts y
 // (first smallest) inside each run of exactly equal neighbouring x.
 void TV_STD SortArrayCommon(double* x, double* y, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, y, n);
     using namespace tv::internal;
     if (n <= 0) return;
     sort_workspace ws(n > kLiteralMaxSize ? n : 0);
@@ -424,6 +442,7 @@ void TV_STD SortArrayCommon(double* x, double* y, tv_long n) noexcept {
 // dst[idx[i]] = src[i].  An entry of idx outside 0..n-1 names no element of
 // dst and is skipped, so a damaged permutation cannot write past the array.
 void TV_STD UnSortArray(const double* src, double* dst, tv_long n, const tv_long* idx) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(src, dst, n, idx);
     for (tv_long i = 0; i < n; ++i) {
         const tv_long k = idx[i];
         if (k >= 0 && k < n) dst[k] = src[i];

@@ -46,6 +46,7 @@
 #include "tavrel.h"
 
 #include "foundations/elementary.hpp"
+#include "foundations/fp_environment.hpp"
 #include "foundations/log_factorial_table.hpp"
 #include "foundations/rank_idiom.hpp"
 #include "foundations/work_buffer.hpp"
@@ -302,6 +303,7 @@ void count_sign_patterns(const double* d, int j, int n, double prefix, double s,
 
 void TV_STD CombinationAdd(const double* x, tv_long n, tv_long k, double* sel, double thr, tv_long* idx, double* count,
                            tv_long depth) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, k, sel, thr, idx, count, depth);
     if (k <= 0 || depth < 0 || depth >= k || n <= 0) return;
     const int64_t first = depth == 0 ? 0 : static_cast<int64_t>(idx[depth - 1]) + 1;
     if (!subsets_in_domain(n, k, depth, first)) {
@@ -313,6 +315,7 @@ void TV_STD CombinationAdd(const double* x, tv_long n, tv_long k, double* sel, d
 }
 
 tv_long TV_STD Combination(const double* x, tv_long n, tv_long k, double thr, double* count) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, k, thr, count);
     if (k < 0 || k > n) {
         *count = 0.0;
         return StatusOk;
@@ -344,6 +347,7 @@ tv_long TV_STD Combination(const double* x, tv_long n, tv_long k, double thr, do
 }
 
 double TV_STD RandomITest(const double* x, tv_long m, const double* y, tv_long n, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, m, y, n, p);
     if (m <= 0 || n <= 0) {
         *p = 0.5;
         return 0.0;
@@ -380,6 +384,7 @@ double TV_STD RandomITest(const double* x, tv_long m, const double* y, tv_long n
 }
 
 double TV_STD WilcoxonExact(const double* x, tv_long m, const double* y, tv_long n, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, m, y, n, p);
     if (m <= 0 || n <= 0) {
         *p = 0.5;
         return 0.0;
@@ -394,6 +399,7 @@ double TV_STD WilcoxonExact(const double* x, tv_long m, const double* y, tv_long
 }
 
 double TV_STD RandomTest(const double* x, tv_long n, const double* y, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, y, p);
     if (n <= 0) {
         *p = 0.5;
         return 0.0;
@@ -425,6 +431,7 @@ double TV_STD RandomTest(const double* x, tv_long n, const double* y, double* p)
 }
 
 double TV_STD WilcoxonSignedExact(const double* x, tv_long n, const double* y, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, y, p);
     if (n <= 0) {
         *p = 0.5;
         return 0.0;
@@ -439,6 +446,7 @@ double TV_STD WilcoxonSignedExact(const double* x, tv_long n, const double* y, d
 }
 
 double TV_STD SignTest(const double* x, tv_long n, const double* y, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, y, p);
     tv_long above = 0, ties = 0;
     for (tv_long i = 0; i < n; ++i) {
         if (y[i] > x[i]) ++above;
@@ -449,6 +457,7 @@ double TV_STD SignTest(const double* x, tv_long n, const double* y, double* p) n
 }
 
 double TV_STD McNemarExact(double b, double c, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(b, c, p);
     const double t = b + c;
     const double statistic = (b - c) * (b - c) / t;
     if (!(b >= 0.0 && c >= 0.0 && t <= kMostDiscordantPairs)) {
@@ -481,6 +490,7 @@ double TV_STD McNemarExact(double b, double c, double* p) noexcept {
 }
 
 double TV_STD WaldWolfowitzExact(const double* x, tv_long m, const double* y, tv_long n, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, m, y, n, p);
     const double runs = tv::internal::pooled_runs(x, m, y, n);
     if (std::isnan(runs)) {
         *p = kNaN;

@@ -42,6 +42,7 @@
 #include "tavrel.h"
 
 #include "foundations/elementary.hpp"
+#include "foundations/fp_environment.hpp"
 #include "foundations/work_buffer.hpp"
 
 #include <cmath>
@@ -87,6 +88,7 @@ bool indistinguishable(double p) noexcept { return 1 - p > 0.05 || p > 1; }
 }  // namespace
 
 double TV_STD ChiSquareFisherTest(const double* f, double* e, const double* m, tv_long k, double* p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(f, e, m, k, p);
     if (k < 4 || !strictly_ascending(m, k)) {
         *p = kNaN;
         return kNaN;
@@ -117,6 +119,7 @@ double TV_STD ChiSquareFisherTest(const double* f, double* e, const double* m, t
 }
 
 tv_long TV_STD ClassesOptimal(const double* x, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n);
     if (n <= 2) return n;
     if (!all_finite(x, n)) return n;
     if (constant(x, n)) return 2;

@@ -33,6 +33,7 @@
 #include "tavrel.h"
 
 #include "foundations/elementary.hpp"
+#include "foundations/fp_environment.hpp"
 #include "foundations/int32_arith.hpp"
 #include "foundations/matrix_sizes.hpp"
 #include "foundations/work_buffer.hpp"
@@ -139,6 +140,7 @@ double not_ready(mahalanobis_products::state s) noexcept {
 }  // namespace
 
 double TV_STD MardiaKurtosisTest(const double* X, tv_long n, tv_long p, double* prob) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(X, n, p, prob);
     if (!sizes_in_domain(n, p)) return kNaN;
     if (n <= p) return 0.0;
     mahalanobis_products g(X, n, p);
@@ -157,6 +159,7 @@ double TV_STD MardiaKurtosisTest(const double* X, tv_long n, tv_long p, double* 
 }
 
 double TV_STD MardiaSkewnessTest(const double* X, tv_long n, tv_long p, double* prob) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(X, n, p, prob);
     if (!sizes_in_domain(n, p)) return kNaN;
     if (n <= p) return 0.0;
     mahalanobis_products g(X, n, p);
@@ -178,6 +181,7 @@ double TV_STD MardiaSkewnessTest(const double* X, tv_long n, tv_long p, double* 
 }
 
 double TV_STD HenzeZirklerTest(const double* X, tv_long n, tv_long p, double* prob) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(X, n, p, prob);
     if (!sizes_in_domain(n, p)) return kNaN;
     if (n <= p) return 0.0;
     mahalanobis_products g(X, n, p);

@@ -33,6 +33,7 @@
 #include "tavrel.h"
 
 #include "foundations/elementary.hpp"
+#include "foundations/fp_environment.hpp"
 #include "foundations/int32_arith.hpp"
 #include "foundations/matrix_sizes.hpp"
 #include "foundations/rank_idiom.hpp"
@@ -172,6 +173,7 @@ double rank_statistic(const double* x1, const double* x2, const sizes& s, rank_s
 }  // namespace
 
 double TV_STD Kullback(const double* x1, const double* x2, tv_long n1, tv_long n2, tv_long p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x1, x2, n1, n2, p);
     const sizes s = check_sizes(n1, n2, p);
     if (!s.ok) return kNaN;
     work_buffer<double> S1(s.pp), S2(s.pp), S(s.pp), work(s.pp);
@@ -187,6 +189,7 @@ double TV_STD Kullback(const double* x1, const double* x2, tv_long n1, tv_long n
 }
 
 double TV_STD Hotelling(const double* x1, const double* x2, tv_long n1, tv_long n2, tv_long p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x1, x2, n1, n2, p);
     const sizes s = check_sizes(n1, n2, p);
     if (!s.ok) return kNaN;
     scatter_pair w(x1, x2, s);
@@ -199,6 +202,7 @@ double TV_STD Hotelling(const double* x1, const double* x2, tv_long n1, tv_long 
 }
 
 double TV_STD JamesSue(const double* x1, const double* x2, tv_long n1, tv_long n2, tv_long p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x1, x2, n1, n2, p);
     const sizes s = check_sizes(n1, n2, p);
     if (!s.ok) return kNaN;
     scatter_pair w(x1, x2, s);
@@ -212,12 +216,14 @@ double TV_STD JamesSue(const double* x1, const double* x2, tv_long n1, tv_long n
 }
 
 double TV_STD PuriSenTamura(const double* x1, const double* x2, tv_long n1, tv_long n2, tv_long p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x1, x2, n1, n2, p);
     const sizes s = check_sizes(n1, n2, p);
     if (!s.ok) return kNaN;
     return rank_statistic(x1, x2, s, rank_score::mid_rank);
 }
 
 double TV_STD PuriSen(const double* x1, const double* x2, tv_long n1, tv_long n2, tv_long p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x1, x2, n1, n2, p);
     const sizes s = check_sizes(n1, n2, p);
     if (!s.ok) return kNaN;
     return rank_statistic(x1, x2, s, rank_score::dispersion);

@@ -41,6 +41,7 @@
 //   32-bit range.
 #include "tavrel.h"
 
+#include "foundations/fp_environment.hpp"
 #include "foundations/int32_arith.hpp"
 #include "foundations/matrix_sizes.hpp"
 #include "foundations/work_buffer.hpp"
@@ -198,7 +199,7 @@ struct current_points {
     tv_long p;
     current_points(const double* X, tv_long rows, tv_long vars) noexcept
         : P(static_cast<long long>(rows) * vars), u(vars), v(vars), m(rows), p(vars) {
-        if (ok()) std::memcpy(P.data(), X, sizeof(double) * static_cast<std::size_t>(m * p));
+        if (ok() && m * p > 0) std::memcpy(P.data(), X, sizeof(double) * static_cast<std::size_t>(m * p));
     }
     bool ok() const noexcept { return P.ok() && u.ok() && v.ok(); }
     // Copies slots a and b into u and v.
@@ -248,6 +249,7 @@ using tv::internal::idx;
 
 tv_long TV_STD McQueen(const double* X, tv_long m, tv_long p, tv_long k, tv_long code, tv_long* cl,
                        double* centres) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(X, m, p, k, code, cl, centres);
     using namespace tv::internal;
     if (m <= 0 || k <= 0 || k > m || p < 0) return StatusDegenerate;
     if (matrix_cells(m, p) < 0 || !fits_32bit(static_cast<long long>(m) + k)) return StatusNoMemory;
@@ -324,6 +326,7 @@ tv_long TV_STD McQueen(const double* X, tv_long m, tv_long p, tv_long k, tv_long
 
 tv_long TV_STD King(const double* X, tv_long m, tv_long p, tv_long code, tv_long* L, tv_long* R,
                     double* lev) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(X, m, p, code, L, R, lev);
     using namespace tv::internal;
     if (p < 0) return StatusDegenerate;
     if (m <= 1) return StatusOk;
@@ -343,6 +346,7 @@ tv_long TV_STD King(const double* X, tv_long m, tv_long p, tv_long code, tv_long
 }
 
 tv_long TV_STD Ward(const double* X, tv_long m, tv_long p, tv_long* L, tv_long* R, double* lev) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(X, m, p, L, R, lev);
     using namespace tv::internal;
     if (p < 0) return StatusDegenerate;
     if (m <= 1) return StatusOk;

@@ -51,6 +51,7 @@
 //
 // Accuracy: the Kemeny totals are exact integers; MeanRank and Concord use
 // only + - * /; all three builds give the same bits.
+#include "foundations/fp_environment.hpp"
 #include "foundations/int32_arith.hpp"
 #include "foundations/matrix_sizes.hpp"
 #include "foundations/rank_idiom.hpp"
@@ -262,11 +263,15 @@ double add_midranks(pooled_ranks& pool, const double* x, tv_long k, double* sums
 }  // namespace
 }  // namespace tv::internal
 
-double Likeness(double* a, double* b, tv_long n) noexcept { return tv::internal::kemeny_distance(a, b, n); }
+double Likeness(double* a, double* b, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(a, b, n);
+    return tv::internal::kemeny_distance(a, b, n);
+}
 
 // Steps: mid-ranks of every ranking summed per object in ranking order, then
 // the mid-ranks of the k sums (smallest sum rank 1).
 tv_long TV_STD MeanRank(const double* X, tv_long k, tv_long m, double* out) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(X, k, m, out);
     using namespace tv::internal;
     if (k <= 0) return StatusOk;
     if (m < 0) m = 0;
@@ -285,6 +290,7 @@ tv_long TV_STD MeanRank(const double* X, tv_long k, tv_long m, double* out) noex
 // W = S/((k^2 - 1)(m/12 m k) - m T), k^2 - 1 in 32-bit arithmetic and the
 // product m/12 m k formed left to right; k = 1 gives 0/0.
 double TV_STD Concord(const double* X, tv_long k, tv_long m) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(X, k, m);
     using namespace tv::internal;
     constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
     if (k <= 0 || m <= 0 || !table_fits(k, m)) return kNaN;
@@ -306,6 +312,7 @@ double TV_STD Concord(const double* X, tv_long k, tv_long m) noexcept {
 
 // The earliest ranking with the smallest total against all m rankings.
 tv_long TV_STD KemenyMedian(const double* X, tv_long k, tv_long m, double* out) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(X, k, m, out);
     using namespace tv::internal;
     if (m <= 0) return 1;
     if (k < 0) k = 0;
@@ -332,6 +339,7 @@ tv_long TV_STD KemenyMedian(const double* X, tv_long k, tv_long m, double* out) 
 }
 
 tv_long TV_STD KemenyMean(const double* X, tv_long k, tv_long m, double* out) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(X, k, m, out);
     using namespace tv::internal;
     Per = nullptr;
     if (k < 0) k = 0;
@@ -360,6 +368,7 @@ tv_long TV_STD KemenyMean(const double* X, tv_long k, tv_long m, double* out) no
 }
 
 void TV_STD Antilex(tv_long k, tv_long level, const double* X, tv_long m, double* row, double* best) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(k, level, X, m, row, best);
     using namespace tv::internal;
     if (Per == nullptr) return;
     if (k < 0) k = 0;

@@ -50,6 +50,7 @@
 #include "tavrel.h"
 
 #include "foundations/elementary.hpp"
+#include "foundations/fp_environment.hpp"
 #include "foundations/matrix_sizes.hpp"
 #include "foundations/work_buffer.hpp"
 #include "models/eigen_order.hpp"
@@ -137,6 +138,7 @@ tv_long check_classifier(tv_long p, tv_long k, long long per_class) noexcept {
 }  // namespace
 
 tv_long Likeness(double* T, double* out, tv_long n, tv_long p, tv_long flag) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(T, out, n, p, flag);
     if (n <= 0 || p <= 0) return StatusDegenerate;
     if (tv::internal::matrix_cells(n, p) < 0 || tv::internal::square_cells(p) < 0) return StatusNoMemory;
     // Every ordered pair from Cov (flag != 0) or Pearson (flag 0) of the two
@@ -152,6 +154,7 @@ tv_long Likeness(double* T, double* out, tv_long n, tv_long p, tv_long flag) noe
 
 tv_long TV_STD FDA(const double* X, tv_long Nall, tv_long p, const tv_long* sizes, tv_long k, const tv_long* idx_rows,
                    double* coef) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(X, Nall, p, sizes, k, idx_rows, coef);
     Classes c{X, Nall, p, k, sizes, idx_rows};
     tv_long status = check_classes(c);
     if (status != StatusOk) return status;
@@ -182,6 +185,7 @@ tv_long TV_STD FDA(const double* X, tv_long Nall, tv_long p, const tv_long* size
 }
 
 tv_long TV_STD FDAClass(const double* x, const double* coef, tv_long p, tv_long k, tv_long* cls, double* prob) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, coef, p, k, cls, prob);
     tv_long status = check_classifier(p, k, static_cast<long long>(p) + 1);
     if (status != StatusOk) return status;
     work_buffer<double> s(k);
@@ -202,6 +206,7 @@ tv_long TV_STD FDAClass(const double* x, const double* coef, tv_long p, tv_long 
 
 tv_long TV_STD CDA(const double* X, tv_long Nall, tv_long p, const tv_long* sizes, tv_long k, const tv_long* idx_rows,
                    double* coef, double* centroids) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(X, Nall, p, sizes, k, idx_rows, coef, centroids);
     Classes c{X, Nall, p, k, sizes, idx_rows};
     tv_long status = check_classes(c);
     if (status != StatusOk) return status;
@@ -250,6 +255,7 @@ tv_long TV_STD CDA(const double* X, tv_long Nall, tv_long p, const tv_long* size
 
 tv_long TV_STD CDAClass(const double* x, const double* centroids, const double* coef, tv_long p, tv_long k,
                         tv_long* cls) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, centroids, coef, p, k, cls);
     tv_long status = check_classifier(p, k, p);
     if (status != StatusOk) return status;
     if (!tv::internal::fits_32bit(static_cast<long long>(p) * (static_cast<long long>(p) + 1))) return StatusNoMemory;
@@ -275,6 +281,7 @@ tv_long TV_STD CDAClass(const double* x, const double* centroids, const double* 
 
 tv_long TV_STD LDA(const double* X, tv_long Nall, tv_long p, const tv_long* sizes, tv_long k, const tv_long* idx_rows,
                    double* covs, double* means, double* sqrtdet) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(X, Nall, p, sizes, k, idx_rows, covs, means, sqrtdet);
     Classes c{X, Nall, p, k, sizes, idx_rows};
     tv_long status = check_classes(c);
     if (status != StatusOk) return status;
@@ -303,6 +310,7 @@ tv_long TV_STD LDA(const double* X, tv_long Nall, tv_long p, const tv_long* size
 
 tv_long TV_STD LDAClass(const double* x, const double* covs, const double* means, const double* sqrtdet, tv_long p,
                         tv_long k, tv_long* cls, double* prob) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, covs, means, sqrtdet, p, k, cls, prob);
     tv_long status = check_classifier(p, k, static_cast<long long>(p) * p);
     if (status != StatusOk) return status;
     const tv_long pp = p * p;

@@ -63,6 +63,7 @@
 #include "tavrel.h"
 
 #include "foundations/elementary.hpp"
+#include "foundations/fp_environment.hpp"
 #include "foundations/int32_arith.hpp"
 #include "foundations/matrix_sizes.hpp"
 #include "foundations/work_buffer.hpp"
@@ -245,6 +246,7 @@ double varimax_criterion(const double* L, tv_long p, tv_long m) noexcept {
 }  // namespace
 
 tv_long TV_STD PrincipalFactor(const double* R, tv_long p, double* V, double* lambda, tv_long* m) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(R, p, V, lambda, m);
     *m = 0;
     if (p <= 0) return StatusDegenerate;
     const tv_long cells = square_cells(p);
@@ -272,6 +274,7 @@ tv_long TV_STD PrincipalFactor(const double* R, tv_long p, double* V, double* la
 }
 
 void TV_STD PercentOfVariance(const double* R, tv_long p, const double* L, double* pct, tv_long m) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(R, p, L, pct, m);
     if (m <= 0) return;
     if (p <= 0 || square_cells(p) < 0 || matrix_cells(p, m) < 0) {
         for (tv_long j = 0; j < m; ++j) pct[j] = kNaN;
@@ -284,6 +287,7 @@ void TV_STD PercentOfVariance(const double* R, tv_long p, const double* L, doubl
 }
 
 tv_long TV_STD Reduction(const double* R, double* Rh, tv_long p, tv_long method) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(R, Rh, p, method);
     if (p <= 0) return StatusDegenerate;
     const tv_long cells = square_cells(p);
     if (cells < 0) return StatusNoMemory;
@@ -331,6 +335,7 @@ tv_long TV_STD Reduction(const double* R, double* Rh, tv_long p, tv_long method)
 
 tv_long TV_STD MaximumLikelihood(const double* R, tv_long p, double* L, double* h, tv_long mreq,
                                  tv_long* m) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(R, p, L, h, mreq, m);
     tv_long q = 0;
     const tv_long status = PrincipalFactor(R, p, L, h, &q);
     if (status != StatusOk) return status;
@@ -360,6 +365,7 @@ tv_long TV_STD MaximumLikelihood(const double* R, tv_long p, double* L, double* 
 }
 
 double TV_STD Wilks(double* S, tv_long p, tv_long m, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(S, p, m, n);
     if (p <= 0 || m < 0 || n <= 0) return kNaN;
     const tv_long cells = square_cells(p);
     if (cells < 0) return kNaN;
@@ -380,6 +386,7 @@ double TV_STD Wilks(double* S, tv_long p, tv_long m, tv_long n) noexcept {
 }
 
 tv_long TV_STD Varimax(double* L, tv_long p, tv_long m) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(L, p, m);
     if (p <= 0 || m <= 0) return StatusDegenerate;
     if (matrix_cells(p, m) < 0) return StatusNoMemory;
     work_buffer<double> h(p);

@@ -37,6 +37,7 @@
 #include "tavrel.h"
 
 #include "foundations/elementary.hpp"
+#include "foundations/fp_environment.hpp"
 #include "foundations/matrix_sizes.hpp"
 #include "foundations/work_buffer.hpp"
 #include "models/power_quotient.hpp"
@@ -62,10 +63,12 @@ bool table_fits(tv_long n, tv_long p) noexcept {
 }  // namespace
 
 void TV_STD BoxCoxTransformMulti(const double* x, tv_long p, const double* lambda, double* y) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, p, lambda, y);
     for (tv_long j = 0; j < p; ++j) y[j] = box_cox(x[j], lambda[j]);
 }
 
 double BoxCoxMLMulti(double* X, tv_long n, double* lambda, tv_long p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(X, n, lambda, p);
     if (n < 1 || p < 1 || !table_fits(n, p)) return kNaN;
     const long long cells = static_cast<long long>(n) * p;
     // The transformed table, its covariance matrix and the sums L_j.
@@ -93,6 +96,7 @@ double BoxCoxMLMulti(double* X, tv_long n, double* lambda, tv_long p) noexcept {
 }
 
 tv_long TV_STD BoxCoxMulti(const double* X, tv_long n, double* lambda, tv_long p) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(X, n, lambda, p);
     if (n >= 1 && p >= 1 && !table_fits(n, p)) return StatusNoMemory;
     for (tv_long j = 0; j < p; ++j) lambda[j] = 0.5;
     tv_long limit = 100;

@@ -35,6 +35,7 @@
 #include "tavrel.h"
 
 #include "foundations/elementary.hpp"
+#include "foundations/fp_environment.hpp"
 #include "models/power_quotient.hpp"
 
 #include <cmath>
@@ -174,51 +175,79 @@ double box_cox_log_likelihood(const double* x, tv_long n, double lambda) {
 }  // namespace
 
 double TV_STD BoxCoxML(const double* x, tv_long n, double lambda) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, lambda);
     return box_cox_log_likelihood(x, n, lambda);
 }
-double TV_STD BoxCoxTransform(double x, double lambda) noexcept { return BoxCoxForm::transform(x, lambda); }
+double TV_STD BoxCoxTransform(double x, double lambda) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, lambda);
+    return BoxCoxForm::transform(x, lambda);
+}
 double TV_STD BoxCox(const double* x, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n);
     return halving_search(box_cox_log_likelihood, x, n, -10.0, 10.0);
 }
 
 double TV_STD AsinhML(const double* x, tv_long n, double lambda) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, lambda);
     return log_likelihood<AsinhForm>(x, n, lambda);
 }
-double TV_STD AsinhTransform(double x, double lambda) noexcept { return AsinhForm::transform(x, lambda); }
+double TV_STD AsinhTransform(double x, double lambda) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, lambda);
+    return AsinhForm::transform(x, lambda);
+}
 double TV_STD Asinh(const double* x, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n);
     return halving_search(log_likelihood<AsinhForm>, x, n, 1e-7, 2.0);
 }
 
 double TV_STD ZellnerRevankarML(const double* x, tv_long n, double lambda) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, lambda);
     return log_likelihood<ZellnerRevankarForm>(x, n, lambda);
 }
 double TV_STD ZellnerRevankarTransform(double x, double lambda) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, lambda);
     return ZellnerRevankarForm::transform(x, lambda);
 }
 double TV_STD ZellnerRevankar(const double* x, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n);
     return halving_search(log_likelihood<ZellnerRevankarForm>, x, n, 1e-7, 1.0);
 }
 
 double TV_STD YeoJohnsonML(const double* x, tv_long n, double lambda) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, lambda);
     return log_likelihood<YeoJohnsonForm>(x, n, lambda);
 }
-double TV_STD YeoJohnsonTransform(double x, double lambda) noexcept { return YeoJohnsonForm::transform(x, lambda); }
+double TV_STD YeoJohnsonTransform(double x, double lambda) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, lambda);
+    return YeoJohnsonForm::transform(x, lambda);
+}
 double TV_STD YeoJohnson(const double* x, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n);
     return halving_search(log_likelihood<YeoJohnsonForm>, x, n, -2.0, 2.0);
 }
 
 double TV_STD JohnDraperML(const double* x, tv_long n, double lambda) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, lambda);
     return log_likelihood<JohnDraperForm>(x, n, lambda);
 }
-double TV_STD JohnDraperTransform(double x, double lambda) noexcept { return JohnDraperForm::transform(x, lambda); }
+double TV_STD JohnDraperTransform(double x, double lambda) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, lambda);
+    return JohnDraperForm::transform(x, lambda);
+}
 double TV_STD JohnDraper(const double* x, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n);
     return halving_search(log_likelihood<JohnDraperForm>, x, n, -2.0, 2.0);
 }
 
 double TV_STD ManlyML(const double* x, tv_long n, double lambda) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n, lambda);
     return log_likelihood<ManlyForm>(x, n, lambda);
 }
-double TV_STD ManlyTransform(double x, double lambda) noexcept { return ManlyForm::transform(x, lambda); }
+double TV_STD ManlyTransform(double x, double lambda) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, lambda);
+    return ManlyForm::transform(x, lambda);
+}
 double TV_STD Manly(const double* x, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x, n);
     return halving_search(log_likelihood<ManlyForm>, x, n, -2.0, 2.0);
 }

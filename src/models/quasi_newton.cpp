@@ -34,6 +34,7 @@
 // any callback.
 #include "tavrel.h"
 
+#include "foundations/fp_environment.hpp"
 #include "foundations/int32_arith.hpp"
 #include "foundations/matrix_sizes.hpp"
 #include "foundations/work_buffer.hpp"
@@ -50,6 +51,7 @@ double dot(const double* a, const double* b, tv_long m) noexcept {
 }  // namespace
 
 void Gradient(double* data, tv_long n, double* x, double* g, tv_long m, double h, ObjectiveFunction f) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(data, n, x, g, m, h, f);
     if (f == nullptr) return;
     for (tv_long k = 0; k < m; ++k) {
         x[k] = x[k] + h;
@@ -61,6 +63,7 @@ void Gradient(double* data, tv_long n, double* x, double* g, tv_long m, double h
 
 tv_long BFGS(double* data, tv_long n, double* x, tv_long m, double tol, tv_long* iter, double h,
              GradientFunction grad, ObjectiveFunction f) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(data, n, x, m, tol, iter, h, grad, f);
     if (grad == nullptr || f == nullptr || iter == nullptr || m <= 0) return StatusDegenerate;
     const tv_long cells = tv::internal::square_cells(m);
     if (cells < 0) return StatusNoMemory;

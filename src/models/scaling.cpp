@@ -45,6 +45,7 @@
 //   untouched and *iter = p.
 #include "tavrel.h"
 
+#include "foundations/fp_environment.hpp"
 #include "foundations/matrix_sizes.hpp"
 #include "foundations/work_buffer.hpp"
 #include "models/eigen_order.hpp"
@@ -98,6 +99,7 @@ double strided_sum_of_squares(const double* d, idx first, idx stride, idx n) noe
 }  // namespace
 
 tv_long TV_STD Thurstone27(const double* A, tv_long n, double* v) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(A, n, v);
     if (n <= 0) return StatusDegenerate;
     if (tv::internal::square_cells(n) < 0) return StatusNoMemory;
     work_buffer<double> w(n);
@@ -119,6 +121,7 @@ tv_long TV_STD Thurstone27(const double* A, tv_long n, double* v) noexcept {
 }
 
 tv_long TV_STD Thurstone(const double* X, tv_long k, tv_long m, double* u, double* w) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(X, k, m, u, w);
     if (k <= 0 || m <= 0) return StatusDegenerate;
     const tv_long big = k > m ? k : m;
     const tv_long cells = tv::internal::square_cells(big);
@@ -139,6 +142,7 @@ tv_long TV_STD Thurstone(const double* X, tv_long k, tv_long m, double* u, doubl
 }
 
 void TV_STD ScalarMatrix(const double* D, double* B, tv_long n) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(D, B, n);
     if (n <= 0) return;
     const tv_long cells = tv::internal::square_cells(n);
     if (cells < 0) return;
@@ -163,6 +167,7 @@ void TV_STD ScalarMatrix(const double* D, double* B, tv_long n) noexcept {
 }
 
 tv_long TV_STD Torgerson(const double* B, tv_long n, double* coords, double* ev, tv_long* dim) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(B, n, coords, ev, dim);
     *dim = 0;
     if (n <= 0) return StatusDegenerate;
     const tv_long cells = tv::internal::square_cells(n);
@@ -191,6 +196,7 @@ tv_long TV_STD Torgerson(const double* B, tv_long n, double* coords, double* ev,
 
 tv_long TV_STD Kruskal(double* X, tv_long a, tv_long n, tv_long q, double* coords, double* ev, tv_long metric,
                        tv_long maxit, tv_long* iter, double* stress, double step, double tol) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(X, a, n, q, coords, ev, metric, maxit, iter, stress, step, tol);
     *iter = 0;
     if (n <= 0 || a <= 0 || q < 1 || q > a || q > n) return StatusDegenerate;
     const tv_long cells = tv::internal::square_cells(n);

@@ -27,6 +27,7 @@
 #include "tavrel.h"
 
 #include "foundations/elementary.hpp"
+#include "foundations/fp_environment.hpp"
 #include "foundations/int32_arith.hpp"
 #include "foundations/matrix_sizes.hpp"
 #include "foundations/work_buffer.hpp"
@@ -90,6 +91,7 @@ using tv::internal::idx;
 
 tv_long TV_STD LikenessMatrix(const double* X, double* D, const double* W, tv_long m, tv_long p,
                               tv_long code) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(X, D, W, m, p, code);
     using namespace tv::internal;
     if (m < 0 || p < 0) return StatusDegenerate;
     if (m == 0) return StatusOk;
@@ -108,6 +110,7 @@ tv_long TV_STD LikenessMatrix(const double* X, double* D, const double* W, tv_lo
 }
 
 tv_long TV_STD Gower(const double* X, tv_long m, tv_long p, const tv_long* type, double* S) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(X, m, p, type, S);
     using namespace tv::internal;
     if (m < 0 || p < 0) return StatusDegenerate;
     if (m == 0) return StatusOk;
@@ -157,6 +160,7 @@ tv_long TV_STD Gower(const double* X, tv_long m, tv_long p, const tv_long* type,
 }
 
 tv_long TV_STD LikenessMatrixMixed(const double* X, tv_long q, tv_long n, const tv_long* type, double* R) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(X, q, n, type, R);
     using namespace tv::internal;
     if (q < 0 || n < 0) return StatusDegenerate;
     if (q == 0) return StatusOk;
@@ -187,6 +191,7 @@ tv_long TV_STD LikenessMatrixMixed(const double* X, tv_long q, tv_long n, const 
 tv_long TV_STD CanonicalCorrelationAnalysis(const double* X, const double* Y, tv_long p, tv_long q, tv_long n,
                                             tv_long code, double* r, double* B, double* A, double* chi,
                                             double* df) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(X, Y, p, q, n, code, r, B, A, chi, df);
     using namespace tv::internal;
     if (p <= 0 || q <= 0 || n <= 0) return StatusDegenerate;
     const tv_long big = p > q ? p : q;

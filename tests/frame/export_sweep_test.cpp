@@ -74,6 +74,65 @@ const std::vector<std::pair<std::string, std::string>> kDescriptionRows = {
     {"Per", "skip"},
     {"Sav", "skip"},
     {"Generate", "skip"},
+    // The optimiser and its finite-difference gradient, driven by the
+    // library's own objective (BoxCoxMLMulti) on an n x m table.
+    {"BFGS", "data=n*m x=m iter=1 ~iter"},
+    {"Gradient", "data=n*m x=m g=m"},
+    // Multivariate tests: tables of p variables; the normality tests and
+    // the Kemeny distance visit every pair of observations.
+    {"Kullback", "x1=n1*p x2=n2*p"},
+    {"Hotelling", "x1=n1*p x2=n2*p"},
+    {"JamesSue", "x1=n1*p x2=n2*p"},
+    {"PuriSenTamura", "x1=n1*p x2=n2*p"},
+    {"PuriSen", "x1=n1*p x2=n2*p"},
+    {"MardiaKurtosisTest", "X=n*p ~n"},
+    {"MardiaSkewnessTest", "X=n*p ~n"},
+    {"HenzeZirklerTest", "X=n*p ~n"},
+    {"ChiSquareFisherTest", "f=k e=k m=k"},
+    {"ClassesOptimal", "~n"},
+    // Consensus rankings: m rankings of k objects; the Kemeny search visits
+    // all k! orders.
+    {"_Z8LikenessPdS_l", "~n"},
+    {"MeanRank", "X=k*m out=k"},
+    {"Concord", "X=k*m"},
+    {"KemenyMedian", "X=k*m out=k ~k ~m"},
+    {"KemenyMean", "X=k*m out=k k:-1,0,1,2,3,4,6 ~m"},
+    {"Antilex", "X=k*m row=k best=k"},
+    // Similarity matrices and clusters of m objects on p variables.
+    {"LikenessMatrix", "X=m*p D=m*m W=p*p code:-1,0,1,2,3,4,5,6,7,8,9,10,11,12,13 ~m ~p"},
+    {"Gower", "X=m*p type=p S=m*m ~m"},
+    {"LikenessMatrixMixed", "X=n*q type=q R=q*q ~q"},
+    {"CanonicalCorrelationAnalysis", "X=n*p Y=n*q r=q B=q*q A=p*q chi=q df=q code:-1,0,1,2,3"},
+    {"McQueen", "X=m*p cl=m centres=k*p ~m ~k ~p"},
+    {"King", "X=m*p L=m-1 R=m-1 lev=m-1 ~m ~p"},
+    {"Ward", "X=m*p L=m-1 R=m-1 lev=m-1 ~m"},
+    {"ClusterPresentKW", "L=m-1 R=m-1 members=m*m size=m"},
+    {"ClusterPresentMQ", "cl=m members=m*m size=m"},
+    // Factor analysis, scaling and discriminant analysis.
+    {"PrincipalFactor", "R=p*p V=p*p lambda=p"},
+    {"PercentOfVariance", "R=p*p L=p*m pct=m"},
+    {"Reduction", "R=p*p Rh=p*p method:-1,0,1,2,3,4"},
+    {"MaximumLikelihood", "R=p*p L=p*p h=p"},
+    {"Wilks", "S=p*p !ret"},
+    {"Varimax", "L=p*m ~p ~m"},
+    {"Thurstone27", "A=n*n v=n"},
+    {"Thurstone", "X=k*m u=k w=m"},
+    {"Torgerson", "B=n*n coords=n*n ev=n dim=1"},
+    {"ScalarMatrix", "D=n*n B=n*n"},
+    {"Kruskal", "X=n*a coords=n*n ev=n stress=maxit ~maxit"},
+    {"FDA", "X=Nall*p sizes=k idx=sum(sizes) coef=k*(p+1)"},
+    {"FDAClass", "x=p coef=k*(p+1)"},
+    {"CDA", "X=Nall*p sizes=k idx=sum(sizes) coef=p*(p+1) centroids=k*p"},
+    {"CDAClass", "x=p centroids=k*p coef=p*(p+1)"},
+    {"LDA", "X=Nall*p sizes=k idx=sum(sizes) covs=k*p*p means=k*p sqrtdet=k"},
+    // LDAClass's prob is a posterior only for the outputs of LDA (positive
+    // determinant roots); the sweep's arbitrary sqrtdet make it any number.
+    {"LDAClass", "x=p covs=k*p*p means=k*p sqrtdet=k ?prob"},
+    {"_Z8LikenessPdS_lll", "T=n*p out=p*p"},
+    // The multivariate Box-Cox on an n x p table.
+    {"BoxCoxMulti", "X=n*p lambda=p ~n"},
+    {"BoxCoxMLMulti", "X=n*p lambda=p"},
+    {"BoxCoxTransformMulti", "x=p lambda=p y=p"},
     // Distribution functions: the value returned is a probability.
     {"NormalDistribution", "!ret"},
     {"TDistribution", "!ret"},
@@ -254,7 +313,9 @@ const std::map<std::string, std::string>& descriptions() {
 
 // ---- parameters, read from the declaration's text ----
 
-enum class kind { real, integer, ldouble, real_ptr, int_ptr, ldouble_ptr };
+// callback: an objective or gradient argument, always the library's own pair
+// (BoxCoxMLMulti and Gradient).
+enum class kind { real, integer, ldouble, real_ptr, int_ptr, ldouble_ptr, callback };
 
 template <class T> struct kind_of;
 template <> struct kind_of<double> { static constexpr kind value = kind::real; };
@@ -265,6 +326,8 @@ template <> struct kind_of<const double*> { static constexpr kind value = kind::
 template <> struct kind_of<tv_long*> { static constexpr kind value = kind::int_ptr; };
 template <> struct kind_of<const tv_long*> { static constexpr kind value = kind::int_ptr; };
 template <> struct kind_of<long double*> { static constexpr kind value = kind::ldouble_ptr; };
+template <> struct kind_of<ObjectiveFunction> { static constexpr kind value = kind::callback; };
+template <> struct kind_of<GradientFunction> { static constexpr kind value = kind::callback; };
 
 bool is_pointer(kind k) { return k == kind::real_ptr || k == kind::int_ptr || k == kind::ldouble_ptr; }
 
@@ -833,7 +896,11 @@ private:
 
 template <class T>
 T argument(std::vector<void*>& args, const call_case& c, std::size_t i) {
-    if constexpr (std::is_pointer<T>::value) {
+    if constexpr (std::is_same<T, ObjectiveFunction>::value) {
+        return &BoxCoxMLMulti;
+    } else if constexpr (std::is_same<T, GradientFunction>::value) {
+        return &Gradient;
+    } else if constexpr (std::is_pointer<T>::value) {
         return static_cast<T>(args[i]);
     } else if constexpr (std::is_same<T, tv_long>::value) {
         return c.integers[i];
@@ -895,22 +962,6 @@ std::vector<routine> table_routines() {
     return all;
 }
 
-// Routines defined in files that receive the floating-point environment guard
-// when they are merged: swept in the default environment only until then.
-const std::set<std::string> kWithoutEnvironmentGuard = {
-    // src/foundations/sorting.cpp
-    "SortArrayUp", "SortArrayUp0", "SortArrayUpI", "SortArrayDown", "SortArrayDown0", "SortArrayCommon",
-    "SortArrayCommonI", "UnSortArray",
-    // src/foundations/eigen.cpp
-    "Jacobi", "Eigen",
-    // src/hypothesis/exact_enumeration.cpp
-    "Combination", "CombinationAdd", "RandomITest", "WilcoxonExact", "RandomTest", "WilcoxonSignedExact", "SignTest",
-    "McNemarExact", "WaldWolfowitzExact",
-    // src/models/normalising_transformations.cpp
-    "BoxCox", "BoxCoxML", "BoxCoxTransform", "Asinh", "AsinhML", "AsinhTransform", "ZellnerRevankar",
-    "ZellnerRevankarML", "ZellnerRevankarTransform", "YeoJohnson", "YeoJohnsonML", "YeoJohnsonTransform",
-    "JohnDraper", "JohnDraperML", "JohnDraperTransform", "Manly", "ManlyML", "ManlyTransform"};
-
 class ExportSweep : public testing::TestWithParam<std::size_t> {};
 
 TEST_P(ExportSweep, EveryCallReturnsAndKeepsToItsArrays) {
@@ -928,7 +979,6 @@ TEST_P(ExportSweep, EveryCallReturnsAndKeepsToItsArrays) {
             ADD_FAILURE() << r.symbol() << " (" << c.label << "):" << o.fault;
             continue;
         }
-        if (kWithoutEnvironmentGuard.count(r.name())) continue;
         const outcome h = r.run(c, &delphi);
         if (!h.fault.empty() || h.bits != o.bits) {
             ++faults;
