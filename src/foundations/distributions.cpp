@@ -220,8 +220,7 @@ double TV_STD LambdaDistribution(double x) noexcept {
 }
 
 // 1 − sum over i = 1..15 of (4 i² x² − 1) exp(−2 i² x²), unnormalised below 0.15.
-double TV_STD KuiperDistribution(double x) noexcept {
-    const tv::internal::fp_environment_guard fp_environment(x);
+double tv::internal::kuiper_series(double x) noexcept {
     if (x <= 0) return 0.0;
     double S = 0.0;
     for (tv_long i = 1; i <= 15; ++i) {
@@ -232,9 +231,14 @@ double TV_STD KuiperDistribution(double x) noexcept {
         if (e == 0) continue;
         S = S + ((a + a) - 1) * e;
     }
-    // Below x = 0.084 the 15 terms sum to a negative S (1 - S = 15 at 0.01):
-    // kept in [0, 1], so 1 there.
-    return unit_interval(1 - S);
+    return 1 - S;
+}
+
+// Below x = 0.084 the 15 terms sum to a negative S (1 - S = 15 at 0.01):
+// kept in [0, 1], so 1 there.
+double TV_STD KuiperDistribution(double x) noexcept {
+    const tv::internal::fp_environment_guard fp_environment(x);
+    return unit_interval(tv::internal::kuiper_series(x));
 }
 
 // a1(x) by the series of Anderson and Darling, 20 terms:

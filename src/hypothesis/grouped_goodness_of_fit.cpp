@@ -43,6 +43,7 @@
 
 #include "foundations/elementary.hpp"
 #include "foundations/fp_environment.hpp"
+#include "foundations/special_functions.hpp"
 #include "foundations/work_buffer.hpp"
 
 #include <cmath>
@@ -83,7 +84,12 @@ bool constant(const double* x, tv_long n) noexcept {
 // Whether the Kuiper probability p lets the grouping pass: its upper tail
 // above 0.05, or the truncated series above 1 (samples closer than the series
 // resolves).
-bool indistinguishable(double p) noexcept { return 1 - p > 0.05 || p > 1; }
+// KuiperExactTest writes that series kept in [0, 1], so the overshoot is read
+// from the series itself at the test's argument sqrt(n n/(n + n)) V.
+bool indistinguishable(double p, double V, tv_long n) noexcept {
+    const double nd = n;
+    return 1 - p > 0.05 || tv::internal::kuiper_series(std::sqrt(nd * (nd / (nd + nd))) * V) > 1;
+}
 
 }  // namespace
 
@@ -135,8 +141,8 @@ tv_long TV_STD ClassesOptimal(const double* x, tv_long n) noexcept {
             for (double l = 0; l < count && filled < size; l = l + 1) grouped[filled++] = mids[static_cast<std::size_t>(c)];
         }
         double p = 0.0;
-        KuiperExactTest(x, n, grouped.data(), n, &p);
-        if (indistinguishable(p)) return k;
+        const double V = KuiperExactTest(x, n, grouped.data(), n, &p);
+        if (indistinguishable(p, V, n)) return k;
     }
     return n;
 }

@@ -155,12 +155,15 @@ TEST(GroupedGoodnessOfFit, ClassesOptimalChoosesTheSmallestIndistinguishableGrou
             EXPECT_GE(p, 0.95) << r.name;
         }
     }
-    // The lattice passes through the series' excess over 1, not its upper tail.
+    // The lattice passes through the series' excess over 1, not its upper
+    // tail: its argument sqrt(400 * 400/800) V lies below 0.084, where the
+    // series overshoots and the probability written is kept at 1.
     {
         const Sample g = grouped(x3, 3);
         double p = -1;
-        KuiperExactTest(x3.data(), 400, g.data(), 400, &p);
-        EXPECT_GT(p, 1.0);
+        const double V = KuiperExactTest(x3.data(), 400, g.data(), 400, &p);
+        EXPECT_EQ(p, 1.0);
+        EXPECT_LT(std::sqrt(200.0) * V, 0.084);
     }
 }
 
