@@ -300,8 +300,10 @@ void replay_selection_sort(double* x, tv_long n, Carry carry, sort_workspace& ws
     position_info* info = reuse_storage_as<position_info>(spare, n);
     for (tv_long i = 0; i < n; ++i)
         if (x[i] != x[i]) info[i].key = kNoGroup;
+    constexpr tv_long kFillAhead = 16;  // positions written soon, requested early
     for (tv_long g = 0, k = 0; k < m; ++k) {
         if (g + 1 < groups && k == start[g + 1]) ++g;
+        if (k + kFillAhead < m) prefetch(info + keys[k + kFillAhead].pos);
         const tv_long p = keys[k].pos;
         members[k] = p;
         info[p].key = static_cast<std::uint32_t>(g);
@@ -331,7 +333,7 @@ void replay_selection_sort(double* x, tv_long n, Carry carry, sort_workspace& ws
     // The group of the current extreme holds its unplaced positions in
     // members[lo..hi), sorted when its turn comes.  The winners a few steps
     // ahead are known, so their cache lines are requested early.
-    constexpr tv_long kAhead = 12;
+    constexpr tv_long kAhead = 20;
     tv_long g = kDescending ? groups : -1;
     tv_long lo = 0;
     tv_long hi = 0;
