@@ -53,63 +53,59 @@ constexpr double kMinSubnormal = 4.9406564584124654e-324;  // 2^-1074
 // first row that attains it (NaNs never count; -1 for a column of NaNs only).
 class column_maxima {
 public:
-    column_maxima(double* a, idx n, double* mag, idx* row) noexcept : a_(a), n_(n), mag_(mag), row_(row) {
+    column_maxima(double* a, idx n, double* mag, double* row, idx* pending) noexcept
+        : a_(a), n_(n), mag_(mag), row_(row), pending_(pending) {
         for (idx j = 0; j + 1 < n_; ++j) refresh(j);
     }
 
     // The pivot of the full search: A(1, 0) is the first candidate and a later
     // element replaces the candidate only when strictly larger in magnitude.
+    // That is the first column whose maximum is the largest of all, unless no
+    // column beats A(1, 0) (then column 0 ties with it, at row 1).
     void pivot(idx& p, idx& q) const noexcept {
         p = 0;
         q = 1;
-        double best = std::fabs(a_[1]);
-        if (best != best) return;  // a NaN first candidate is never replaced
-        for (idx j = 0; j + 1 < n_; ++j) {
-            if (mag_[j] > best) {
-                best = mag_[j];
-                p = j;
-                q = row_[j];
-            }
-        }
+        const double first = std::fabs(a_[1]);
+        if (first != first) return;  // a NaN first candidate is never replaced
+        const double best = largest<false>(mag_, n_ - 1);
+        if (!(best > first)) return;
+        p = first_equal<false>(mag_, 0, n_ - 1, best);
+        q = static_cast<idx>(row_[p]);
     }
 
     // A rotation in the plane (p, q) changes columns p and q entirely (refresh
     // them), and in every other column j < q only rows p (when j < p) and q,
-    // which now hold vp and vq.
-    void touched(idx j, idx p, idx q, double vp, double vq) noexcept {
-        if (row_[j] == p || row_[j] == q) {
-            refresh(j);
-            return;
-        }
-        if (j < p) offer(j, p, std::fabs(vp));
-        offer(j, q, std::fabs(vq));  // offers in ascending row: a tie goes to the lower row
+    // which now hold colp[j] and colq[j] (the new columns p and q).  A column
+    // whose largest element was in row p or q is searched again; the others
+    // are offered the two new elements, in ascending row (a tie goes to the
+    // lower row), free of branches as their outcome is unpredictable.
+    void touched(idx p, idx q, const double* colp, const double* colq) noexcept {
+        idx waiting = 0;
+        offer_all<true>(0, p, p, q, colp, colq, waiting);
+        offer_all<false>(p + 1, q, p, q, colp, colq, waiting);
+        for (idx k = 0; k < waiting; ++k) refresh(pending_[k]);
     }
 
     void refresh(idx j) noexcept {
         const double* col = a_ + j * n_;
-        const double best = largest_magnitude(col + j + 1, n_ - j - 1);
+        const double best = largest(col + j + 1, n_ - j - 1);
         idx at = -1;
-        if (best >= 0.0) {
-            for (idx k = j + 1; k < n_; ++k) {
-                if (std::fabs(col[k]) == best) {
-                    at = k;
-                    break;
-                }
-            }
-        }
+        if (best >= 0.0) at = first_equal<true>(col, j + 1, n_, best);
         mag_[j] = at < 0 ? -1.0 : best;
-        row_[j] = at;
+        row_[j] = static_cast<double>(at);
     }
 
 private:
-    // max |x[k]| over the non-NaN elements, -1 when there are none.  The
-    // value of a maximum does not depend on the order of the comparisons.
-    static double largest_magnitude(const double* x, idx len) noexcept {
+    // max |x[k]| (kMagnitude) or max x[k] over the non-NaN elements, -1 when
+    // there are none and all x[k] >= -1.  The value of a maximum does not
+    // depend on the order of the comparisons.
+    template <bool kMagnitude = true>
+    static double largest(const double* x, idx len) noexcept {
         idx k = 0;
         double best = -1.0;
 #if defined(__SSE2__)
         if (len >= 4) {
-            const __m128d sign = _mm_set1_pd(-0.0);
+            const __m128d sign = _mm_set1_pd(kMagnitude ? -0.0 : 0.0);
             __m128d m0 = _mm_set1_pd(-1.0), m1 = m0;
             for (; k + 4 <= len; k += 4) {
                 // maxpd(v, m) is v > m ? v : m lane by lane: a NaN v never wins.
@@ -122,23 +118,84 @@ private:
         }
 #endif
         for (; k < len; ++k) {
-            const double v = std::fabs(x[k]);
+            const double v = kMagnitude ? std::fabs(x[k]) : x[k];
             if (v > best) best = v;
         }
         return best;
     }
 
-    void offer(idx j, idx r, double v) noexcept {
-        if (v > mag_[j] || (v == mag_[j] && r < row_[j])) {
-            mag_[j] = v;
-            row_[j] = r;
+    // The first k in [from, to) with |x[k]| (kMagnitude) or x[k] equal to
+    // best, which is known to occur there.
+    template <bool kMagnitude>
+    static idx first_equal(const double* x, idx from, idx to, double best) noexcept {
+        idx k = from;
+#if defined(__SSE2__)
+        const __m128d sign = _mm_set1_pd(kMagnitude ? -0.0 : 0.0);
+        const __m128d b = _mm_set1_pd(best);
+        for (; k + 2 <= to; k += 2) {
+            const int hit = _mm_movemask_pd(_mm_cmpeq_pd(_mm_andnot_pd(sign, _mm_loadu_pd(x + k)), b));
+            if (hit != 0) return k + ((hit & 1) ? 0 : 1);
+        }
+#endif
+        for (; k < to; ++k)
+            if ((kMagnitude ? std::fabs(x[k]) : x[k]) == best) return k;
+        return to - 1;  // not reached
+    }
+
+    // An element v in row r offered to a column whose largest element m is in
+    // row at: taken when larger, or equal and in a lower row.
+    static void offer(double& m, double& at, double r, double v) noexcept {
+        const bool take = (v > m) | ((v == m) & (r < at));
+        m = take ? v : m;
+        at = take ? r : at;
+    }
+
+    // Columns j in [from, to) take the offers of rows p (kBoth) and q; those
+    // whose largest element was in row p or q are queued to be searched again
+    // (their offers are then irrelevant).  Two columns at a time in SSE2
+    // lanes: comparisons and selections only, so the same outcome.
+    template <bool kBoth>
+    void offer_all(idx from, idx to, idx p, idx q, const double* colp, const double* colq,
+                   idx& waiting) noexcept {
+        const double rp = static_cast<double>(p), rq = static_cast<double>(q);
+        idx j = from;
+#if defined(__SSE2__)
+        const __m128d sign = _mm_set1_pd(-0.0);
+        const __m128d vrp = _mm_set1_pd(rp), vrq = _mm_set1_pd(rq);
+        const auto offer2 = [](__m128d& m, __m128d& at, __m128d r, __m128d v) {
+            const __m128d take =
+                _mm_or_pd(_mm_cmpgt_pd(v, m), _mm_and_pd(_mm_cmpeq_pd(v, m), _mm_cmplt_pd(r, at)));
+            m = _mm_or_pd(_mm_and_pd(take, v), _mm_andnot_pd(take, m));
+            at = _mm_or_pd(_mm_and_pd(take, r), _mm_andnot_pd(take, at));
+        };
+        for (; j + 2 <= to; j += 2) {
+            __m128d m = _mm_loadu_pd(mag_ + j), at = _mm_loadu_pd(row_ + j);
+            const int stale = _mm_movemask_pd(_mm_or_pd(_mm_cmpeq_pd(at, vrp), _mm_cmpeq_pd(at, vrq)));
+            if (stale != 0) {
+                if (stale & 1) pending_[waiting++] = j;
+                if (stale & 2) pending_[waiting++] = j + 1;
+            }
+            if (kBoth) offer2(m, at, vrp, _mm_andnot_pd(sign, _mm_loadu_pd(colp + j)));
+            offer2(m, at, vrq, _mm_andnot_pd(sign, _mm_loadu_pd(colq + j)));
+            _mm_storeu_pd(mag_ + j, m);
+            _mm_storeu_pd(row_ + j, at);
+        }
+#endif
+        for (; j < to; ++j) {
+            double m = mag_[j], at = row_[j];
+            if (at == rp || at == rq) pending_[waiting++] = j;
+            if (kBoth) offer(m, at, rp, std::fabs(colp[j]));
+            offer(m, at, rq, std::fabs(colq[j]));
+            mag_[j] = m;
+            row_[j] = at;
         }
     }
 
     double* a_;
     idx n_;
     double* mag_;
-    idx* row_;
+    double* row_;      // as doubles (exact), to be compared in SSE2 lanes
+    idx* pending_;     // columns to search again after a rotation
 };
 
 // The squared off-diagonal norm carried across rotations, with a bound on the
@@ -306,12 +363,13 @@ tv_long TV_STD Jacobi(double* a, tv_long n, double tol, tv_long* rotations, doub
     MatrixUnit(v, n);
     *rotations = 0;
     tv::internal::work_buffer<double> mag(n);
-    tv::internal::work_buffer<idx> row(n);
-    if (!mag.ok() || !row.ok()) return StatusNoMemory;
+    tv::internal::work_buffer<double> row(n);
+    tv::internal::work_buffer<idx> pending(n);
+    if (!mag.ok() || !row.ok() || !pending.ok()) return StatusNoMemory;
 
     const idx nn = n;
     auto A = [a, nn](idx i, idx j) -> double& { return a[i + j * nn]; };
-    column_maxima maxima(a, nn, mag.data(), row.data());
+    column_maxima maxima(a, nn, mag.data(), row.data(), pending.data());
     offdiagonal_norm norm(a, nn);
     const tv_long limit = rotation_limit(n);
     tv_long count = 0;
@@ -319,6 +377,12 @@ tv_long TV_STD Jacobi(double* a, tv_long n, double tol, tv_long* rotations, doub
     do {
         idx p, q;
         maxima.pivot(p, q);
+        // V's columns p and q are needed only after A's rotation: request them
+        // now (a hint, no effect on results).
+        for (idx r = 0; r < nn; r += 8) {
+            __builtin_prefetch(v + p * nn + r, 1);
+            __builtin_prefetch(v + q * nn + r, 1);
+        }
         const double app = A(p, p), aqq = A(q, q), apq = A(p, q);
         double theta;
         if (app != aqq) {
@@ -340,8 +404,7 @@ tv_long TV_STD Jacobi(double* a, tv_long n, double tol, tv_long* rotations, doub
         rotate_rows_and_columns(a, nn, p, q, q + 1, nn, c, s, &sums);
         // Column i < q changed only in rows p and q, now final: the maxima
         // come out as if refreshed inside the rotation loop.
-        for (idx i = 0; i < q; ++i)
-            if (i != p) maxima.touched(i, p, q, A(i, p), A(i, q));
+        maxima.touched(p, q, a + p * nn, a + q * nn);
         const double removed0 = sums.removed[0], removed1 = sums.removed[1];
         const double removed2 = sums.removed[2], removed3 = sums.removed[3];
         const double added0 = sums.added[0], added1 = sums.added[1];
