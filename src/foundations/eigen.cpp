@@ -150,9 +150,11 @@ private:
         at = take ? r : at;
     }
 
-    // Columns j in [from, to) take the offers of rows p (kBoth) and q; those
-    // whose largest element was in row p or q are queued to be searched again
-    // (their offers are then irrelevant).  Two columns at a time in SSE2
+    // Columns j in [from, to) take the offers of rows p (kBoth) and q.  A
+    // column whose largest element m was in row p or q keeps it there when
+    // the new element of that row is at least m (the rows above it hold less
+    // than m, the others at most m); otherwise it is queued to be searched
+    // again (its offers are then irrelevant).  Two columns at a time in SSE2
     // lanes: comparisons and selections only, so the same outcome.
     template <bool kBoth>
     void offer_all(idx from, idx to, idx p, idx q, const double* colp, const double* colq,
@@ -170,20 +172,29 @@ private:
         };
         for (; j + 2 <= to; j += 2) {
             __m128d m = _mm_loadu_pd(mag_ + j), at = _mm_loadu_pd(row_ + j);
-            const int stale = _mm_movemask_pd(_mm_or_pd(_mm_cmpeq_pd(at, vrp), _mm_cmpeq_pd(at, vrq)));
+            const __m128d vq = _mm_andnot_pd(sign, _mm_loadu_pd(colq + j));
+            // cmpnlepd(v, m) is !(m <= v): smaller than m, or NaN.
+            __m128d lost = _mm_and_pd(_mm_cmpeq_pd(at, vrq), _mm_cmpnle_pd(m, vq));
+            __m128d vp = vq;
+            if (kBoth) {
+                vp = _mm_andnot_pd(sign, _mm_loadu_pd(colp + j));
+                lost = _mm_or_pd(lost, _mm_and_pd(_mm_cmpeq_pd(at, vrp), _mm_cmpnle_pd(m, vp)));
+            }
+            const int stale = _mm_movemask_pd(lost);
             if (stale != 0) {
                 if (stale & 1) pending_[waiting++] = j;
                 if (stale & 2) pending_[waiting++] = j + 1;
             }
-            if (kBoth) offer2(m, at, vrp, _mm_andnot_pd(sign, _mm_loadu_pd(colp + j)));
-            offer2(m, at, vrq, _mm_andnot_pd(sign, _mm_loadu_pd(colq + j)));
+            if (kBoth) offer2(m, at, vrp, vp);
+            offer2(m, at, vrq, vq);
             _mm_storeu_pd(mag_ + j, m);
             _mm_storeu_pd(row_ + j, at);
         }
 #endif
         for (; j < to; ++j) {
             double m = mag_[j], at = row_[j];
-            if (at == rp || at == rq) pending_[waiting++] = j;
+            const bool lost_p = kBoth && at == rp && !(std::fabs(colp[j]) >= m);
+            if (lost_p || (at == rq && !(std::fabs(colq[j]) >= m))) pending_[waiting++] = j;
             if (kBoth) offer(m, at, rp, std::fabs(colp[j]));
             offer(m, at, rq, std::fabs(colq[j]));
             mag_[j] = m;
