@@ -88,9 +88,11 @@ public:
         for (idx k = 0; k < waiting; ++k) refresh(pending_[k]);
     }
 
-    void refresh(idx j) noexcept {
+    void refresh(idx j) noexcept { refresh(j, largest(a_ + j * n_ + j + 1, n_ - j - 1)); }
+
+    // The same when the largest magnitude of the column, best, is known.
+    void refresh(idx j, double best) noexcept {
         const double* col = a_ + j * n_;
-        const double best = largest(col + j + 1, n_ - j - 1);
         idx at = -1;
         if (best >= 0.0) at = first_equal<true>(col, j + 1, n_, best);
         mag_[j] = at < 0 ? -1.0 : best;
@@ -293,6 +295,9 @@ void rotate_columns(double* x, double* y, idx len, double c, double s) noexcept 
 struct rotation_sums {
     double removed[4] = {0.0, 0.0, 0.0, 0.0};  // column p, row p, column q, row q
     double added[2] = {0.0, 0.0};              // new column p, new column q
+    // The largest new magnitudes (NaN never counts) of column p below row p
+    // and of column q below row q, save A(q, p): -1 when none.
+    double largest_p = -1.0, largest_q = -1.0;
 };
 
 // Rows and columns p and q for i in [begin, end) (p and q themselves not
@@ -301,6 +306,7 @@ struct rotation_sums {
 // each element from its own old values, so two lanes at a time give the
 // same bits (no fused multiply-add).  No element read here is written for
 // another i.
+template <bool kBelowP, bool kBelowQ>
 void rotate_rows_and_columns(double* a, idx n, idx p, idx q, idx begin, idx end, double c, double s,
                              rotation_sums* sums) noexcept {
     double* colp = a + p * n;
@@ -311,6 +317,7 @@ void rotate_rows_and_columns(double* a, idx n, idx p, idx q, idx begin, idx end,
         const __m128d cv = _mm_set1_pd(c), sv = _mm_set1_pd(s);
         const __m128d sign = _mm_set1_pd(-0.0);
         __m128d r0 = _mm_setzero_pd(), r1 = r0, r2 = r0, r3 = r0, d0 = r0, d1 = r0;
+        __m128d mp = _mm_set1_pd(sums->largest_p), mq = _mm_set1_pd(sums->largest_q);
         for (; i + 2 <= end; i += 2) {
             const __m128d aip = _mm_loadu_pd(colp + i), aiq = _mm_loadu_pd(colq + i);
             const __m128d api = _mm_set_pd(a[p + (i + 1) * n], a[p + i * n]);
@@ -329,7 +336,16 @@ void rotate_rows_and_columns(double* a, idx n, idx p, idx q, idx begin, idx end,
             _mm_storeh_pd(a + q + (i + 1) * n, nq);
             d0 = _mm_add_pd(d0, _mm_mul_pd(np, np));
             d1 = _mm_add_pd(d1, _mm_mul_pd(nq, nq));
+            // maxpd(v, m) is v > m ? v : m lane by lane: a NaN v never wins.
+            if (kBelowP) mp = _mm_max_pd(_mm_andnot_pd(sign, np), mp);
+            if (kBelowQ) mq = _mm_max_pd(_mm_andnot_pd(sign, nq), mq);
         }
+        const auto larger = [](__m128d v) {
+            const double lo = _mm_cvtsd_f64(v), hi = _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
+            return lo > hi ? lo : hi;
+        };
+        if (kBelowP) sums->largest_p = larger(mp);
+        if (kBelowQ) sums->largest_q = larger(mq);
         const auto lanes = [](__m128d v) { return _mm_cvtsd_f64(v) + _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); };
         sums->removed[0] += lanes(r0);
         sums->removed[1] += lanes(r1);
@@ -353,6 +369,8 @@ void rotate_rows_and_columns(double* a, idx n, idx p, idx q, idx begin, idx end,
         a[q + i * n] = nq;
         sums->added[0] += np * np;
         sums->added[1] += nq * nq;
+        if (kBelowP && std::fabs(np) > sums->largest_p) sums->largest_p = std::fabs(np);
+        if (kBelowQ && std::fabs(nq) > sums->largest_q) sums->largest_q = std::fabs(nq);
     }
 }
 
@@ -412,9 +430,9 @@ tv_long TV_STD Jacobi(double* a, tv_long n, double tol, tv_long* rotations, doub
         rotation_sums sums;
         sums.removed[0] = apq * apq;
         sums.removed[1] = A(q, p) * A(q, p);
-        rotate_rows_and_columns(a, nn, p, q, 0, p, c, s, &sums);
-        rotate_rows_and_columns(a, nn, p, q, p + 1, q, c, s, &sums);
-        rotate_rows_and_columns(a, nn, p, q, q + 1, nn, c, s, &sums);
+        rotate_rows_and_columns<false, false>(a, nn, p, q, 0, p, c, s, &sums);
+        rotate_rows_and_columns<true, false>(a, nn, p, q, p + 1, q, c, s, &sums);
+        rotate_rows_and_columns<true, true>(a, nn, p, q, q + 1, nn, c, s, &sums);
         // Column i < q changed only in rows p and q, now final: the maxima
         // come out as if refreshed inside the rotation loop.
         maxima.touched(p, q, a + p * nn, a + q * nn);
@@ -427,8 +445,10 @@ tv_long TV_STD Jacobi(double* a, tv_long n, double tol, tv_long* rotations, doub
         const double npq = (cc - ss) * apq + (aqq - app) * c * s;
         A(p, q) = npq;
         A(q, p) = npq;
-        maxima.refresh(p);
-        if (q + 1 < nn) maxima.refresh(q);
+        // Columns p and q are searched for their largest elements, now known.
+        const double fpq = std::fabs(npq);
+        maxima.refresh(p, fpq > sums.largest_p ? fpq : sums.largest_p);
+        if (q + 1 < nn) maxima.refresh(q, sums.largest_q);
         const double removed = (removed0 + removed1) + (removed2 + removed3);
         const double added = 2.0 * ((added0 + added1) + npq * npq);
 
