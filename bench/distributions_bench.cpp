@@ -1,5 +1,10 @@
 // Distribution benchmarks: each call of the loop evaluates the routine at 1e5
-// arguments spread over its working range, tails included.
+// arguments spread over its working range, tails included.  The peers per
+// call, on 1e5 uniform targets (best of 7):
+//   /usr/bin/python3 -c 'import time, numpy as np; from scipy.special import ndtri, stdtrit; ...'
+//     (ndtri(p), stdtrit(10, p) timed with time.perf_counter)
+//   Rscript -e 'p <- runif(1e5); min(replicate(7, system.time(for (j in 1:20) qnorm(p))[[3]])) / 20 / 1e5'
+//     (and qt(p, 10) alike)
 #include "tavrel.h"
 
 #include "foundations/fp_environment.hpp"

@@ -354,6 +354,48 @@ inline std::int64_t grid_at_least(double x, double u, std::int64_t nl, std::int6
     return n;
 }
 
+// The integer search of grid_run in closed form.  From [l, h] = [0, 2^K],
+// each midpoint n = (l + h)/2 at most a sets l = n, else one in [b0, b1]
+// sets h = n, else the search stops at n; it ends after K steps.  With c = a
+// clamped to [0, 2^K - 1] (the midpoints lie in [1, 2^K - 1]), the midpoints
+// at most c are those that set l, one for each one bit of c, and those above
+// c are, in order, n_t = (c with bits t and below cleared) + 2^t for each zero
+// bit t of c from the top: decreasing.  So the search stops at the first n_t
+// when that is above b1 or below b0, else at the first n_t below b0, which is
+// the number of (c, b0) with the most trailing zeros; without a stop the
+// last midpoint is c | 1.  A stop at n with t trailing zeros happens at level
+// K - t, with l = n - 2^t and h = n + 2^t; l has moved when c has a one bit
+// above t.
+struct grid_path {
+    std::int64_t n;  // the last midpoint
+    int level;       // its step, 1..K
+    bool stopped;    // at n, which neither bound decides
+    bool lo_moved;   // some midpoint set l
+};
+
+inline grid_path grid_descent(std::int64_t a, std::int64_t b0, std::int64_t b1, int K) noexcept {
+    const std::int64_t top = std::int64_t{1} << K;
+    const std::int64_t c = a < 0 ? 0 : a >= top ? top - 1 : a;
+    const auto stop_at = [&](std::int64_t n) {
+        const int t = __builtin_ctzll(static_cast<std::uint64_t>(n));
+        return grid_path{n, K - t, true, (c >> (t + 1)) != 0};
+    };
+    const grid_path end{c | 1, K, false, c != 0};
+    const std::uint64_t zeros = ~static_cast<std::uint64_t>(c) & static_cast<std::uint64_t>(top - 1);
+    if (zeros == 0) return end;
+    const int t = 63 - __builtin_clzll(zeros);
+    const std::int64_t first = ((c >> (t + 1)) << (t + 1)) | (std::int64_t{1} << t);
+    if (first > b1 || first < b0) return stop_at(first);
+    const std::int64_t u0 = c + 1, u1 = b0 - 1;
+    if (u0 > u1) return end;
+    if (u0 == u1) return stop_at(u0);
+    // u0 and u1 share the bits above hb; the prefix followed by zeros, or by a
+    // one at hb and zeros, is the number of [u0, u1] with the most trailing zeros.
+    const int hb = 63 - __builtin_clzll(static_cast<std::uint64_t>(u0 ^ u1));
+    const std::int64_t prefix = (u1 >> (hb + 1)) << (hb + 1);
+    return stop_at(prefix >= u0 ? prefix : prefix | (std::int64_t{1} << hb));
+}
+
 // The decided steps in integers, where that is exact: when lo and hi are
 // multiples nl·u and nh·u of u = (hi - lo)/2^K, K the steps left before the
 // tolerance test ends the search, and every n·u between them is a double,
@@ -393,26 +435,18 @@ inline bool grid_run(double& lo, double& hi, double& mid, int& step, double tol,
     // Indices from nl, so that every one is in [0, 2^K]; a bound below nl
     // becomes -1 (as signed), one above nh 2^K + 1.
     const std::int64_t a = ia - nl, b0 = ib0 - nl, b1 = ib1 - nl;
-    std::int64_t l = 0, h = nh - nl;
-    for (int k = 1;; ++k) {
-        const std::int64_t n = (l + h) >> 1;  // l + h >= 0 and even
-        const bool same = n <= a;
-        const bool other = (n >= b0) & (n <= b1);
-        if (!(same | other)) {
-            lo = static_cast<double>(l + nl) * u;
-            hi = static_cast<double>(h + nl) * u;
-            mid = static_cast<double>(n + nl) * u;
-            return false;
-        }
-        l = same ? n : l;
-        h = same ? h : n;
-        lo_moved |= same;
-        if (k == K) {
-            *done = {static_cast<double>(n + nl) * u, step, bisection_end::tolerance};
-            return true;
-        }
-        ++step;
+    const grid_path path = grid_descent(a, b0, b1, K);
+    lo_moved |= path.lo_moved;
+    if (!path.stopped) {
+        *done = {static_cast<double>(path.n + nl) * u, step + K - 1, bisection_end::tolerance};
+        return true;
     }
+    const std::int64_t half = std::int64_t{1} << (K - path.level);
+    lo = static_cast<double>(path.n - half + nl) * u;
+    hi = static_cast<double>(path.n + half + nl) * u;
+    mid = static_cast<double>(path.n + nl) * u;
+    step += path.level - 1;
+    return false;
 }
 
 // Products of lower bounds above this cannot round to 0.

@@ -14,13 +14,15 @@
 //   - only V's columns p and q are formed: the other terms of V G are exact
 //     zeros and ones (V never holds -0, so adding them changes nothing);
 //   - the largest element of each column of the lower triangle is kept and
-//     refreshed only where the rotation changed it;
+//     refreshed only where the rotation changed it; the pivot search, the
+//     offers of the new elements and the searches of a column compare two
+//     columns or elements at a time in SSE2 lanes (comparisons only);
 //   - the squared off-diagonal norm is carried from step to step with a
 //     rigorous bound on its rounding error, and EuklidNorma0 itself is
 //     evaluated only when that bound cannot decide the stop test.
 // The tests keep the textbook step and compare all outputs bit for bit.  The
-// working storage is therefore two arrays of n (the column maxima), not a
-// copy of A and a product matrix.
+// working storage is therefore three arrays of n (the column maxima, their
+// rows, the columns to search again), not a copy of A and a product matrix.
 //
 // Angles use the library's own atan, sin and cos (elementary.hpp), so the
 // three builds agree to the last bit.
@@ -54,63 +56,61 @@ constexpr double kMinSubnormal = 4.9406564584124654e-324;  // 2^-1074
 // first row that attains it (NaNs never count; -1 for a column of NaNs only).
 class column_maxima {
 public:
-    column_maxima(double* a, idx n, double* mag, idx* row) noexcept : a_(a), n_(n), mag_(mag), row_(row) {
+    column_maxima(double* a, idx n, double* mag, double* row, idx* pending) noexcept
+        : a_(a), n_(n), mag_(mag), row_(row), pending_(pending) {
         for (idx j = 0; j + 1 < n_; ++j) refresh(j);
     }
 
     // The pivot of the full search: A(1, 0) is the first candidate and a later
     // element replaces the candidate only when strictly larger in magnitude.
+    // That is the first column whose maximum is the largest of all, unless no
+    // column beats A(1, 0) (then column 0 ties with it, at row 1).
     void pivot(idx& p, idx& q) const noexcept {
         p = 0;
         q = 1;
-        double best = std::fabs(a_[1]);
-        if (best != best) return;  // a NaN first candidate is never replaced
-        for (idx j = 0; j + 1 < n_; ++j) {
-            if (mag_[j] > best) {
-                best = mag_[j];
-                p = j;
-                q = row_[j];
-            }
-        }
+        const double first = std::fabs(a_[1]);
+        if (first != first) return;  // a NaN first candidate is never replaced
+        const double best = largest<false>(mag_, n_ - 1);
+        if (!(best > first)) return;
+        p = first_equal<false>(mag_, 0, n_ - 1, best);
+        q = static_cast<idx>(row_[p]);
     }
 
     // A rotation in the plane (p, q) changes columns p and q entirely (refresh
     // them), and in every other column j < q only rows p (when j < p) and q,
-    // which now hold vp and vq.
-    void touched(idx j, idx p, idx q, double vp, double vq) noexcept {
-        if (row_[j] == p || row_[j] == q) {
-            refresh(j);
-            return;
-        }
-        if (j < p) offer(j, p, std::fabs(vp));
-        offer(j, q, std::fabs(vq));  // offers in ascending row: a tie goes to the lower row
+    // which now hold colp[j] and colq[j] (the new columns p and q).  A column
+    // whose largest element was in row p or q is searched again; the others
+    // are offered the two new elements, in ascending row (a tie goes to the
+    // lower row), free of branches as their outcome is unpredictable.
+    void touched(idx p, idx q, const double* colp, const double* colq) noexcept {
+        idx waiting = 0;
+        offer_all<true>(0, p, p, q, colp, colq, waiting);
+        offer_all<false>(p + 1, q, p, q, colp, colq, waiting);
+        for (idx k = 0; k < waiting; ++k) refresh(pending_[k]);
     }
 
-    void refresh(idx j) noexcept {
+    void refresh(idx j) noexcept { refresh(j, largest(a_ + j * n_ + j + 1, n_ - j - 1)); }
+
+    // The same when the largest magnitude of the column, best, is known.
+    void refresh(idx j, double best) noexcept {
         const double* col = a_ + j * n_;
-        const double best = largest_magnitude(col + j + 1, n_ - j - 1);
         idx at = -1;
-        if (best >= 0.0) {
-            for (idx k = j + 1; k < n_; ++k) {
-                if (std::fabs(col[k]) == best) {
-                    at = k;
-                    break;
-                }
-            }
-        }
+        if (best >= 0.0) at = first_equal<true>(col, j + 1, n_, best);
         mag_[j] = at < 0 ? -1.0 : best;
-        row_[j] = at;
+        row_[j] = static_cast<double>(at);
     }
 
 private:
-    // max |x[k]| over the non-NaN elements, -1 when there are none.  The
-    // value of a maximum does not depend on the order of the comparisons.
-    static double largest_magnitude(const double* x, idx len) noexcept {
+    // max |x[k]| (kMagnitude) or max x[k] over the non-NaN elements, -1 when
+    // there are none and all x[k] >= -1.  The value of a maximum does not
+    // depend on the order of the comparisons.
+    template <bool kMagnitude = true>
+    static double largest(const double* x, idx len) noexcept {
         idx k = 0;
         double best = -1.0;
 #if defined(__SSE2__)
         if (len >= 4) {
-            const __m128d sign = _mm_set1_pd(-0.0);
+            const __m128d sign = _mm_set1_pd(kMagnitude ? -0.0 : 0.0);
             __m128d m0 = _mm_set1_pd(-1.0), m1 = m0;
             for (; k + 4 <= len; k += 4) {
                 // maxpd(v, m) is v > m ? v : m lane by lane: a NaN v never wins.
@@ -123,23 +123,95 @@ private:
         }
 #endif
         for (; k < len; ++k) {
-            const double v = std::fabs(x[k]);
+            const double v = kMagnitude ? std::fabs(x[k]) : x[k];
             if (v > best) best = v;
         }
         return best;
     }
 
-    void offer(idx j, idx r, double v) noexcept {
-        if (v > mag_[j] || (v == mag_[j] && r < row_[j])) {
-            mag_[j] = v;
-            row_[j] = r;
+    // The first k in [from, to) with |x[k]| (kMagnitude) or x[k] equal to
+    // best, which is known to occur there.
+    template <bool kMagnitude>
+    static idx first_equal(const double* x, idx from, idx to, double best) noexcept {
+        idx k = from;
+#if defined(__SSE2__)
+        const __m128d sign = _mm_set1_pd(kMagnitude ? -0.0 : 0.0);
+        const __m128d b = _mm_set1_pd(best);
+        for (; k + 2 <= to; k += 2) {
+            const int hit = _mm_movemask_pd(_mm_cmpeq_pd(_mm_andnot_pd(sign, _mm_loadu_pd(x + k)), b));
+            if (hit != 0) return k + ((hit & 1) ? 0 : 1);
+        }
+#endif
+        for (; k < to; ++k)
+            if ((kMagnitude ? std::fabs(x[k]) : x[k]) == best) return k;
+        return to - 1;  // not reached
+    }
+
+    // An element v in row r offered to a column whose largest element m is in
+    // row at: taken when larger, or equal and in a lower row.
+    static void offer(double& m, double& at, double r, double v) noexcept {
+        const bool take = (v > m) | ((v == m) & (r < at));
+        m = take ? v : m;
+        at = take ? r : at;
+    }
+
+    // Columns j in [from, to) take the offers of rows p (kBoth) and q.  A
+    // column whose largest element m was in row p or q keeps it there when
+    // the new element of that row is at least m (the rows above it hold less
+    // than m, the others at most m); otherwise it is queued to be searched
+    // again (its offers are then irrelevant).  Two columns at a time in SSE2
+    // lanes: comparisons and selections only, so the same outcome.
+    template <bool kBoth>
+    void offer_all(idx from, idx to, idx p, idx q, const double* colp, const double* colq,
+                   idx& waiting) noexcept {
+        const double rp = static_cast<double>(p), rq = static_cast<double>(q);
+        idx j = from;
+#if defined(__SSE2__)
+        const __m128d sign = _mm_set1_pd(-0.0);
+        const __m128d vrp = _mm_set1_pd(rp), vrq = _mm_set1_pd(rq);
+        const auto offer2 = [](__m128d& m, __m128d& at, __m128d r, __m128d v) {
+            const __m128d take =
+                _mm_or_pd(_mm_cmpgt_pd(v, m), _mm_and_pd(_mm_cmpeq_pd(v, m), _mm_cmplt_pd(r, at)));
+            m = _mm_or_pd(_mm_and_pd(take, v), _mm_andnot_pd(take, m));
+            at = _mm_or_pd(_mm_and_pd(take, r), _mm_andnot_pd(take, at));
+        };
+        for (; j + 2 <= to; j += 2) {
+            __m128d m = _mm_loadu_pd(mag_ + j), at = _mm_loadu_pd(row_ + j);
+            const __m128d vq = _mm_andnot_pd(sign, _mm_loadu_pd(colq + j));
+            // cmpnlepd(v, m) is !(m <= v): smaller than m, or NaN.
+            __m128d lost = _mm_and_pd(_mm_cmpeq_pd(at, vrq), _mm_cmpnle_pd(m, vq));
+            __m128d vp = vq;
+            if (kBoth) {
+                vp = _mm_andnot_pd(sign, _mm_loadu_pd(colp + j));
+                lost = _mm_or_pd(lost, _mm_and_pd(_mm_cmpeq_pd(at, vrp), _mm_cmpnle_pd(m, vp)));
+            }
+            const int stale = _mm_movemask_pd(lost);
+            if (stale != 0) {
+                if (stale & 1) pending_[waiting++] = j;
+                if (stale & 2) pending_[waiting++] = j + 1;
+            }
+            if (kBoth) offer2(m, at, vrp, vp);
+            offer2(m, at, vrq, vq);
+            _mm_storeu_pd(mag_ + j, m);
+            _mm_storeu_pd(row_ + j, at);
+        }
+#endif
+        for (; j < to; ++j) {
+            double m = mag_[j], at = row_[j];
+            const bool lost_p = kBoth && at == rp && !(std::fabs(colp[j]) >= m);
+            if (lost_p || (at == rq && !(std::fabs(colq[j]) >= m))) pending_[waiting++] = j;
+            if (kBoth) offer(m, at, rp, std::fabs(colp[j]));
+            offer(m, at, rq, std::fabs(colq[j]));
+            mag_[j] = m;
+            row_[j] = at;
         }
     }
 
     double* a_;
     idx n_;
     double* mag_;
-    idx* row_;
+    double* row_;      // as doubles (exact), to be compared in SSE2 lanes
+    idx* pending_;     // columns to search again after a rotation
 };
 
 // The squared off-diagonal norm carried across rotations, with a bound on the
@@ -224,6 +296,9 @@ void rotate_columns(double* x, double* y, idx len, double c, double s) noexcept 
 struct rotation_sums {
     double removed[4] = {0.0, 0.0, 0.0, 0.0};  // column p, row p, column q, row q
     double added[2] = {0.0, 0.0};              // new column p, new column q
+    // The largest new magnitudes (NaN never counts) of column p below row p
+    // and of column q below row q, save A(q, p): -1 when none.
+    double largest_p = -1.0, largest_q = -1.0;
 };
 
 // Rows and columns p and q for i in [begin, end) (p and q themselves not
@@ -232,6 +307,7 @@ struct rotation_sums {
 // each element from its own old values, so two lanes at a time give the
 // same bits (no fused multiply-add).  No element read here is written for
 // another i.
+template <bool kBelowP, bool kBelowQ>
 void rotate_rows_and_columns(double* a, idx n, idx p, idx q, idx begin, idx end, double c, double s,
                              rotation_sums* sums) noexcept {
     double* colp = a + p * n;
@@ -242,6 +318,7 @@ void rotate_rows_and_columns(double* a, idx n, idx p, idx q, idx begin, idx end,
         const __m128d cv = _mm_set1_pd(c), sv = _mm_set1_pd(s);
         const __m128d sign = _mm_set1_pd(-0.0);
         __m128d r0 = _mm_setzero_pd(), r1 = r0, r2 = r0, r3 = r0, d0 = r0, d1 = r0;
+        __m128d mp = _mm_set1_pd(sums->largest_p), mq = _mm_set1_pd(sums->largest_q);
         for (; i + 2 <= end; i += 2) {
             const __m128d aip = _mm_loadu_pd(colp + i), aiq = _mm_loadu_pd(colq + i);
             const __m128d api = _mm_set_pd(a[p + (i + 1) * n], a[p + i * n]);
@@ -260,7 +337,16 @@ void rotate_rows_and_columns(double* a, idx n, idx p, idx q, idx begin, idx end,
             _mm_storeh_pd(a + q + (i + 1) * n, nq);
             d0 = _mm_add_pd(d0, _mm_mul_pd(np, np));
             d1 = _mm_add_pd(d1, _mm_mul_pd(nq, nq));
+            // maxpd(v, m) is v > m ? v : m lane by lane: a NaN v never wins.
+            if (kBelowP) mp = _mm_max_pd(_mm_andnot_pd(sign, np), mp);
+            if (kBelowQ) mq = _mm_max_pd(_mm_andnot_pd(sign, nq), mq);
         }
+        const auto larger = [](__m128d v) {
+            const double lo = _mm_cvtsd_f64(v), hi = _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
+            return lo > hi ? lo : hi;
+        };
+        if (kBelowP) sums->largest_p = larger(mp);
+        if (kBelowQ) sums->largest_q = larger(mq);
         const auto lanes = [](__m128d v) { return _mm_cvtsd_f64(v) + _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); };
         sums->removed[0] += lanes(r0);
         sums->removed[1] += lanes(r1);
@@ -284,6 +370,8 @@ void rotate_rows_and_columns(double* a, idx n, idx p, idx q, idx begin, idx end,
         a[q + i * n] = nq;
         sums->added[0] += np * np;
         sums->added[1] += nq * nq;
+        if (kBelowP && std::fabs(np) > sums->largest_p) sums->largest_p = std::fabs(np);
+        if (kBelowQ && std::fabs(nq) > sums->largest_q) sums->largest_q = std::fabs(nq);
     }
 }
 
@@ -308,12 +396,13 @@ tv_long TV_STD Jacobi(double* a, tv_long n, double tol, tv_long* rotations, doub
     MatrixUnit(v, n);
     *rotations = 0;
     tv::internal::work_buffer<double> mag(n);
-    tv::internal::work_buffer<idx> row(n);
-    if (!mag.ok() || !row.ok()) return StatusNoMemory;
+    tv::internal::work_buffer<double> row(n);
+    tv::internal::work_buffer<idx> pending(n);
+    if (!mag.ok() || !row.ok() || !pending.ok()) return StatusNoMemory;
 
     const idx nn = n;
     auto A = [a, nn](idx i, idx j) -> double& { return a[i + j * nn]; };
-    column_maxima maxima(a, nn, mag.data(), row.data());
+    column_maxima maxima(a, nn, mag.data(), row.data(), pending.data());
     offdiagonal_norm norm(a, nn);
     const tv_long limit = rotation_limit(n);
     tv_long count = 0;
@@ -321,6 +410,12 @@ tv_long TV_STD Jacobi(double* a, tv_long n, double tol, tv_long* rotations, doub
     do {
         idx p, q;
         maxima.pivot(p, q);
+        // V's columns p and q are needed only after A's rotation: request them
+        // now (a hint, no effect on results).
+        for (idx r = 0; r < nn; r += 8) {
+            __builtin_prefetch(v + p * nn + r, 1);
+            __builtin_prefetch(v + q * nn + r, 1);
+        }
         const double app = A(p, p), aqq = A(q, q), apq = A(p, q);
         double theta;
         if (app != aqq) {
@@ -337,13 +432,12 @@ tv_long TV_STD Jacobi(double* a, tv_long n, double tol, tv_long* rotations, doub
         rotation_sums sums;
         sums.removed[0] = apq * apq;
         sums.removed[1] = A(q, p) * A(q, p);
-        rotate_rows_and_columns(a, nn, p, q, 0, p, c, s, &sums);
-        rotate_rows_and_columns(a, nn, p, q, p + 1, q, c, s, &sums);
-        rotate_rows_and_columns(a, nn, p, q, q + 1, nn, c, s, &sums);
+        rotate_rows_and_columns<false, false>(a, nn, p, q, 0, p, c, s, &sums);
+        rotate_rows_and_columns<true, false>(a, nn, p, q, p + 1, q, c, s, &sums);
+        rotate_rows_and_columns<true, true>(a, nn, p, q, q + 1, nn, c, s, &sums);
         // Column i < q changed only in rows p and q, now final: the maxima
         // come out as if refreshed inside the rotation loop.
-        for (idx i = 0; i < q; ++i)
-            if (i != p) maxima.touched(i, p, q, A(i, p), A(i, q));
+        maxima.touched(p, q, a + p * nn, a + q * nn);
         const double removed0 = sums.removed[0], removed1 = sums.removed[1];
         const double removed2 = sums.removed[2], removed3 = sums.removed[3];
         const double added0 = sums.added[0], added1 = sums.added[1];
@@ -353,8 +447,10 @@ tv_long TV_STD Jacobi(double* a, tv_long n, double tol, tv_long* rotations, doub
         const double npq = (cc - ss) * apq + (aqq - app) * c * s;
         A(p, q) = npq;
         A(q, p) = npq;
-        maxima.refresh(p);
-        if (q + 1 < nn) maxima.refresh(q);
+        // Columns p and q are searched for their largest elements, now known.
+        const double fpq = std::fabs(npq);
+        maxima.refresh(p, fpq > sums.largest_p ? fpq : sums.largest_p);
+        if (q + 1 < nn) maxima.refresh(q, sums.largest_q);
         const double removed = (removed0 + removed1) + (removed2 + removed3);
         const double added = 2.0 * ((added0 + added1) + npq * npq);
 

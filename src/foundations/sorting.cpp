@@ -21,9 +21,12 @@
 //   - a number displaced from i to the winner's position c belongs to a later
 //     group; c simply takes the place of i in that group's set of positions.
 // Each group is sorted once and each exchange costs O(1): O(n log n) time in
-// all, and about 40 bytes of working storage per value.  The grouping sort
-// orders the upper 32 bits of the keys in three radix passes and finishes
-// runs that share them on the lower 32 bits.  When every number is distinct
+// all, and about 24 bytes of working storage per value.  The grouping sort
+// orders 32 bits of the keys in at most three radix passes: the window that
+// holds every bit in which the keys differ, when it is 32 bits wide or less
+// (few distinct values, or values of one narrow range), which then orders
+// them completely; the upper half otherwise, runs that share it being
+// finished on the lower 32 bits.  When every number is distinct
 // the order of ties never arises: the k-th smallest number ends at the k-th
 // position that holds a number, with its carried values, whatever path the
 // exchanges took, so the replay reduces to gathering the numbers in order.  Small arrays, and any call whose working
@@ -93,12 +96,14 @@ void literal_selection_sort(double* x, tv_long n, Carry carry) {
 
 // Order-preserving key of a non-NaN double: ascending doubles give ascending
 // keys, and both zeros give the key of +0.0.
+// Free of branches: the signs of random data would defeat a predictor.
 inline std::uint64_t order_key(double v) {
-    if (v == 0.0) v = 0.0;
     std::uint64_t b;
     std::memcpy(&b, &v, sizeof b);
+    b &= -static_cast<std::uint64_t>((b << 1) != 0);  // -0.0 -> +0.0
     constexpr std::uint64_t sign = std::uint64_t{1} << 63;
-    return (b & sign) != 0 ? ~b : (b | sign);
+    const std::uint64_t negative = 0 - (b >> 63);     // all ones for a negative value
+    return b ^ (negative | sign);
 }
 
 // Sorts keys[0..m) by (key, pos) when the positions arrive ascending: a stable
@@ -122,7 +127,7 @@ keyed_position* sort_keys(keyed_position* keys, tv_long m, sort_workspace& ws) {
         for (int d = 0; d < kPasses; ++d) ++counts[d * kBuckets + ((key >> (d * kBits)) & (kBuckets - 1))];
     }
     keyed_position* from = keys;
-    keyed_position* to = ws.spare_keys();
+    keyed_position* to = reuse_storage_as<keyed_position>(ws.spare_keys(), m);
     for (int d = 0; d < kPasses; ++d) {
         tv_long* count = counts + d * kBuckets;
         const std::uint32_t first_digit = (from[0].key >> (d * kBits)) & (kBuckets - 1);
@@ -168,9 +173,12 @@ void finish_run(const double* x, keyed_position* keys, tv_long a, tv_long b, std
 // largest) number at the k-th position that holds a number, NaN where they
 // were, and the carried values with their numbers.  Gathered in two passes.
 // Returns false, having changed nothing, where it cannot obtain storage.
+// `spare` is the radix buffer that does not hold the keys.
 template <bool kDescending, class Carry>
-bool place_distinct(double* x, tv_long n, Carry carry, const keyed_position* keys, tv_long m, sort_workspace& ws) {
-    double* value = ws.values();
+bool place_distinct(double* x, tv_long n, Carry carry, const keyed_position* keys, tv_long m,
+                    keyed_position* spare, sort_workspace& ws) {
+    static_assert(sizeof(keyed_position) == sizeof(double), "values kept in the spare radix buffer");
+    double* value = reuse_storage_as<double>(spare, m);
     if constexpr (std::is_same_v<Carry, carry_array<tv_long>> || std::is_same_v<Carry, carry_array<double>>) {
         using T = std::remove_pointer_t<decltype(carry.a)>;
         uninitialised_buffer<double> own(std::is_same_v<T, double> ? m : 0);
@@ -234,35 +242,49 @@ template <rule R, class Carry>
 void replay_selection_sort(double* x, tv_long n, Carry carry, sort_workspace& ws) {
     constexpr bool kLast = R != rule::first_smallest;
     constexpr bool kDescending = R == rule::last_largest;
-    position_info* info = ws.info();
     tv_long* members = ws.members();
     tv_long* start = ws.start();
 
     // Group the numbers by value; NaN positions get no group and never move.
-    keyed_position* keys = ws.keys();
+    // The radix sort orders 32 bits of the keys: the upper half, or, when
+    // every bit that differs between the numbers' keys lies in one window of
+    // 32 bits, that window, which then orders the keys completely.
+    keyed_position* keys = reuse_storage_as<keyed_position>(ws.keys(), n);
+    std::uint64_t all_and = ~std::uint64_t{0};
+    std::uint64_t all_or = 0;
     tv_long m = 0;
     for (tv_long i = 0; i < n; ++i) {
         if (x[i] == x[i]) {
-            keys[m].key = static_cast<std::uint32_t>(order_key(x[i]) >> 32);
+            const std::uint64_t k = order_key(x[i]);
+            all_and &= k;
+            all_or |= k;
+            keys[m].key = static_cast<std::uint32_t>(k >> 32);
             keys[m].pos = i;
             ++m;
-        } else {
-            info[i].group = -1;
         }
+    }
+    // The bits in which the keys differ: all in the upper half, or all in one
+    // narrower window, which then replaces the upper half.
+    const std::uint64_t varying = all_and ^ all_or;
+    bool complete = varying << 32 == 0;
+    if (!complete && 63 - __builtin_clzll(varying) - __builtin_ctzll(varying) < 32) {
+        const int shift = __builtin_ctzll(varying);
+        for (tv_long k = 0; k < m; ++k) keys[k].key = static_cast<std::uint32_t>(order_key(x[keys[k].pos]) >> shift);
+        complete = true;
     }
     if (m == 0) return;
     keys = sort_keys(keys, m, ws);
     // Runs sharing the upper half are finished on the lower half; members
     // serves as scratch for the lower halves of a run before it is filled.
     // members[start[g]..start[g+1]) then holds the current positions of group
-    // g in no particular order; info[p].slot is where position p stands there.
+    // g in no particular order; info[p].pos is where position p stands there.
     static_assert(sizeof(tv_long) == sizeof(std::uint32_t), "lower halves kept in members");
     std::uint32_t* low = reinterpret_cast<std::uint32_t*>(members);
     tv_long groups = 0;
     for (tv_long a = 0; a < m;) {
         tv_long b = a + 1;
         while (b < m && keys[b].key == keys[a].key) ++b;
-        if (b - a == 1) {
+        if (b - a == 1 || complete) {
             start[groups++] = a;
         } else {
             finish_run(x, keys, a, b, low + a);
@@ -272,13 +294,35 @@ void replay_selection_sort(double* x, tv_long n, Carry carry, sort_workspace& ws
         a = b;
     }
     start[groups] = m;
-    if (groups == m && place_distinct<kDescending>(x, n, carry, keys, m, ws)) return;
+    // The radix buffer that does not hold the sorted keys keeps, from here
+    // on, where each position's number stands (storage already in use).
+    keyed_position* spare = keys == ws.keys() ? ws.spare_keys() : ws.keys();
+    if (groups == m && place_distinct<kDescending>(x, n, carry, keys, m, spare, ws)) return;
+    position_info* info = reuse_storage_as<position_info>(spare, n);
+    for (tv_long i = 0; i < n; ++i)
+        if (x[i] != x[i]) info[i].key = kNoGroup;
+    constexpr tv_long kFillAhead = 16;  // positions written soon, requested early
     for (tv_long g = 0, k = 0; k < m; ++k) {
         if (g + 1 < groups && k == start[g + 1]) ++g;
+        if (k + kFillAhead < m) prefetch(info + keys[k + kFillAhead].pos);
         const tv_long p = keys[k].pos;
         members[k] = p;
-        info[p].group = g;
-        info[p].slot = k;
+        info[p].key = static_cast<std::uint32_t>(g);
+        info[p].pos = k;
+    }
+
+    // Every number of a group has the same bits, except in the group of zero,
+    // which may hold both signs.  So the replay writes each group's value at
+    // the positions it fills, and moves the numbers themselves only in the
+    // group of zero: x at the current position of each of its numbers holds
+    // that number, and the other positions beyond i are left stale (only the
+    // NaN positions, which never move, are read).  The sorted keys are no
+    // longer needed; their storage takes the values.
+    double* value = reuse_storage_as<double>(keys, groups);
+    tv_long zero_group = -1;
+    for (tv_long k = 0; k < groups; ++k) {
+        value[k] = x[members[start[k]]];
+        if (value[k] == 0.0) zero_group = k;
     }
 
     // Large groups sort their positions by radix, in this scratch space.
@@ -290,13 +334,13 @@ void replay_selection_sort(double* x, tv_long n, Carry carry, sort_workspace& ws
     // The group of the current extreme holds its unplaced positions in
     // members[lo..hi), sorted when its turn comes.  The winners a few steps
     // ahead are known, so their cache lines are requested early.
-    constexpr tv_long kAhead = 12;
+    constexpr tv_long kAhead = 20;
     tv_long g = kDescending ? groups : -1;
     tv_long lo = 0;
     tv_long hi = 0;
     for (tv_long i = 0; i < n; ++i) {
-        const tv_long h = info[i].group;
-        if (h < 0) continue;  // a NaN candidate keeps its place
+        const std::uint32_t h = info[i].key;
+        if (h == kNoGroup) continue;  // a NaN candidate keeps its place
         while (lo == hi) {
             g += kDescending ? -1 : 1;
             lo = start[g];
@@ -312,19 +356,19 @@ void replay_selection_sort(double* x, tv_long n, Carry carry, sort_workspace& ws
             else a = hi + (kAhead - (hi - lo));
             if (a >= 0 && a < m) {
                 const tv_long ahead = members[a];
-                prefetch(x + ahead);
                 prefetch(info + ahead);
                 carry.prefetch(ahead);
             }
         }
-        if (h == g) {
+        if (static_cast<tv_long>(h) == g) {
             // i is the group's lowest position.  The first rule picks i itself;
             // the last rule picks the highest, which then holds x[i]'s number.
             ++lo;
+            if (g != zero_group) x[i] = value[g];
             if constexpr (kLast) {
                 const tv_long c = members[hi - 1];
                 if (c != i) {
-                    std::swap(x[i], x[c]);
+                    if (g == zero_group) std::swap(x[i], x[c]);
                     carry(i, c);
                 }
             }
@@ -332,16 +376,18 @@ void replay_selection_sort(double* x, tv_long n, Carry carry, sort_workspace& ws
             // The number at i, of a later group h, moves to the winner's
             // position c, which takes the place of i among h's positions.
             const tv_long c = kLast ? members[--hi] : members[lo++];
-            std::swap(x[i], x[c]);
+            const double winner = g == zero_group ? x[c] : value[g];
+            if (static_cast<tv_long>(h) == zero_group) x[c] = x[i];
+            x[i] = winner;
             carry(i, c);
-            const tv_long s = info[i].slot;
+            const tv_long s = info[i].pos;
             members[s] = c;
-            info[c].group = h;
-            info[c].slot = s;
+            info[c].key = h;
+            info[c].pos = s;
         }
         if (i + kAhead < n) {
-            const tv_long later = info[i + kAhead].slot;
-            if (info[i + kAhead].group >= 0) prefetch(members + later);
+            const tv_long later = info[i + kAhead].pos;
+            if (info[i + kAhead].key != kNoGroup) prefetch(members + later);
         }
     }
 }

@@ -26,12 +26,12 @@ struct keyed_position {
     tv_long pos;
 };
 
-// Where a position's number stands: its group, and its slot among the group's
-// positions.
-struct position_info {
-    tv_long group;
-    tv_long slot;
-};
+// Where a position's number stands, once the keys are sorted: its group in
+// `key` (kNoGroup for a NaN) and its slot among the group's positions in
+// `pos`.  The same record as the keys, so that it takes the radix buffer the
+// sorted keys do not occupy.
+using position_info = keyed_position;
+constexpr std::uint32_t kNoGroup = 0xFFFFFFFFu;
 
 // Storage like work_buffer's but left uninitialised: every array of the sort
 // workspace is written before it is read, and zero-filling 48 MB for a
@@ -59,7 +59,17 @@ private:
     bool ok_ = false;
 };
 
-// Working storage of the fast sorts for up to `capacity` values: about 40
+// Starts the lifetime of `count` objects of trivial type T, left
+// uninitialised, in storage that held other trivial objects no longer needed
+// (no code is generated); returns the first.
+template <class T>
+T* reuse_storage_as(void* storage, long long count) noexcept {
+    T* first = static_cast<T*>(storage);
+    for (long long k = 0; k < count; ++k) ::new (static_cast<void*>(first + k)) T;
+    return first;
+}
+
+// Working storage of the fast sorts for up to `capacity` values: about 24
 // bytes per value.  One workspace may serve any number of sorts in turn.
 class sort_workspace {
 public:
@@ -71,30 +81,26 @@ public:
     static constexpr int kRadixPasses = (32 + kRadixBits - 1) / kRadixBits;
 
     explicit sort_workspace(long long capacity) noexcept
-        : keys_(capacity), spare_keys_(capacity), info_(capacity), members_(capacity), values_(capacity),
+        : keys_(capacity), spare_keys_(capacity), members_(capacity),
           start_(capacity > 0 ? capacity + 1 : 0),
           counts_(capacity >= kRadixMinSize ? kRadixPasses * kRadixBuckets : 0),
           capacity_(capacity > 0 ? capacity : 0) {}
     bool ok() const noexcept {
-        return keys_.ok() && spare_keys_.ok() && info_.ok() && members_.ok() && values_.ok() && start_.ok() &&
+        return keys_.ok() && spare_keys_.ok() && members_.ok() && start_.ok() &&
                counts_.ok();
     }
     long long capacity() const noexcept { return ok() ? capacity_ : 0; }
 
     keyed_position* keys() noexcept { return keys_.data(); }
     keyed_position* spare_keys() noexcept { return spare_keys_.data(); }
-    position_info* info() noexcept { return info_.data(); }
     tv_long* members() noexcept { return members_.data(); }
-    double* values() noexcept { return values_.data(); }
     tv_long* start() noexcept { return start_.data(); }
     tv_long* radix_counts() noexcept { return counts_.data(); }
 
 private:
     uninitialised_buffer<keyed_position> keys_;
     uninitialised_buffer<keyed_position> spare_keys_;
-    uninitialised_buffer<position_info> info_;
     uninitialised_buffer<tv_long> members_;
-    uninitialised_buffer<double> values_;
     uninitialised_buffer<tv_long> start_;
     uninitialised_buffer<tv_long> counts_;
     long long capacity_;

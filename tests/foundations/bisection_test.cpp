@@ -4,7 +4,9 @@
 #include "foundations/bisection.hpp"
 #include "support/check.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <random>
 #include <vector>
@@ -195,3 +197,47 @@ TEST(Bisection, CertifiedSearchReplaysTheSameSteps) {
 }
 
 }  // namespace
+
+// The closed form of the integer search over an exact grid, against the search
+// itself step by step, on random and on crafted bounds (bounds outside the
+// grid, overlapping stretches, empty ones, every level).
+TEST(Bisection, IntegerDescentInClosedFormFollowsTheSteps) {
+    std::mt19937_64 rng(19);
+    long long cases = 0;
+    for (int K = 1; K <= 40; ++K) {
+        const std::int64_t top = std::int64_t{1} << K;
+        std::uniform_int_distribution<std::int64_t> any(-1, top + 1);
+        for (int rep = 0; rep < 4000; ++rep) {
+            std::int64_t a = any(rng), b0 = any(rng), b1 = any(rng);
+            switch (rep % 4) {
+                case 0: break;
+                case 1: b0 = std::min(a + 1 + static_cast<std::int64_t>(rng() % 3), top + 1); b1 = top + 1; break;
+                case 2: b0 = a + 1; break;
+                default: b1 = std::max(b0, a) + static_cast<std::int64_t>(rng() % 4); break;
+            }
+            // The steps as the search takes them.
+            std::int64_t l = 0, h = top, n = 0;
+            int level = 0;
+            bool stopped = false, lo_moved = false;
+            for (int k = 1; k <= K; ++k) {
+                n = (l + h) >> 1;
+                level = k;
+                const bool same = n <= a;
+                const bool other = n >= b0 && n <= b1;
+                if (!same && !other) {
+                    stopped = true;
+                    break;
+                }
+                if (same) l = n, lo_moved = true;
+                else h = n;
+            }
+            const auto got = tv::internal::bisection_detail::grid_descent(a, b0, b1, K);
+            ASSERT_EQ(got.n, n) << "K " << K << " a " << a << " b0 " << b0 << " b1 " << b1;
+            ASSERT_EQ(got.level, level) << "K " << K << " a " << a << " b0 " << b0 << " b1 " << b1;
+            ASSERT_EQ(got.stopped, stopped) << "K " << K << " a " << a << " b0 " << b0 << " b1 " << b1;
+            ASSERT_EQ(got.lo_moved, lo_moved) << "K " << K << " a " << a << " b0 " << b0 << " b1 " << b1;
+            ++cases;
+        }
+    }
+    EXPECT_EQ(cases, 160000);
+}

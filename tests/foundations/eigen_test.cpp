@@ -166,7 +166,7 @@ TEST(Jacobi, BitIdenticalToTheTextbookStep) {
     const double tols[] = {1e-6, 1e-12, 0.5, 0.0, kNaN, 1e-300, -1.0};
     int cases = 0;
     for (int n = 2; n <= 12; ++n) {
-        for (int variant = 0; variant < 8; ++variant) {
+        for (int variant = 0; variant < 9; ++variant) {
             std::vector<double> a = latest::random_symmetric(n, rng, variant % 2 == 1);
             switch (variant) {
                 case 2: a[1] = kNaN; a[n] = kNaN; break;                 // first candidate NaN
@@ -175,6 +175,9 @@ TEST(Jacobi, BitIdenticalToTheTextbookStep) {
                 case 5: a[n * (n - 1)] += 0.25; break;                    // asymmetric: A(0, n-1) != A(n-1, 0)
                 case 6: for (int q = 0; q < n * n; ++q) if (q % (n + 1) != 0) a[q] = 0.0; break;  // diagonal
                 case 7: for (auto& x : a) x *= 1e150; break;              // large elements
+                case 8:                                                   // a column of NaN only below the diagonal
+                    if (n >= 3) a[(n - 1) + (n - 2) * n] = a[(n - 2) + (n - 1) * n] = kNaN;
+                    break;
                 default: break;
             }
             for (double tol : tols) {
@@ -196,7 +199,7 @@ TEST(Jacobi, BitIdenticalToTheTextbookStep) {
         for (double tol : {1e-6, 0.0}) expect_same(run_library(a, 5, tol), run_literal(a, 5, tol));
     }
     // Larger random matrices at the routine's usual tolerance.
-    for (int n : {20, 27}) {
+    for (int n : {20, 27, 41}) {
         for (int rep = 0; rep < 2; ++rep) {
             SCOPED_TRACE(testing::Message() << "n=" << n);
             std::vector<double> a = latest::random_symmetric(n, rng, rep == 1);

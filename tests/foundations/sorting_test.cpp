@@ -179,10 +179,15 @@ TEST(Sorting, LargeArraysWithFewAndManyDistinctValuesMatchTheSelectionSort) {
     // and sign with signed zeros and NaN mixed in, so that every digit of the
     // grouping sort's keys varies; (distinct = -1) tied values that share the
     // upper 32 bits of their keys and differ only in the lower ones;
-    // (distinct = -2) all numbers distinct, with NaN among them.
+    // (distinct = -2) all numbers distinct, with NaN among them; keys that
+    // differ only inside one window of at most 32 bits, which the grouping
+    // sort orders alone: (distinct = -3) 1000 multiples of 1/8 with both
+    // zeros and NaN, (distinct = -4) ties near 1 differing in the lowest bits,
+    // (distinct = -5, -6) values whose keys differ across exactly 32 and 33
+    // bits.
     std::mt19937_64 rng(7);
     std::normal_distribution<double> normal;
-    for (int distinct : {2, 3, 40, 5000, 0, -1, -2}) {
+    for (int distinct : {2, 3, 40, 5000, 0, -1, -2, -3, -4, -5, -6}) {
         SCOPED_TRACE(distinct);
         const std::size_t n = 6000;
         std::uniform_int_distribution<int> pick(0, distinct > 0 ? distinct - 1 : 0);
@@ -192,6 +197,18 @@ TEST(Sorting, LargeArraysWithFewAndManyDistinctValuesMatchTheSelectionSort) {
                 v = (rng() % 5 == 0) ? 0.5 : static_cast<double>(pick(rng)) - distinct / 2;
             } else if (distinct == -2) {
                 v = rng() % 10 == 0 ? kNaN : normal(rng) * 1e3;
+            } else if (distinct == -3) {
+                const int kind = static_cast<int>(rng() % 50);
+                v = kind == 0 ? -0.0 : kind == 1 ? kNaN : static_cast<double>(rng() % 1000) * 0.125;
+            } else if (distinct == -4) {
+                v = 1.0 + std::ldexp(static_cast<double>(rng() % 700), -52);
+            } else if (distinct <= -5) {
+                // 1 + a 2^-52 with bits 0 and 31 (-5) or 32 (-6) of a free:
+                // the keys differ across exactly 32 or 33 bits.
+                const std::uint64_t r = rng();
+                const int top = distinct == -5 ? 31 : 32;
+                const std::uint64_t a = (r & 1) | (((r >> 1) & 1) << top) | (((r >> 2) % 5) << 10);
+                v = 1.0 + std::ldexp(static_cast<double>(a), -52);
             } else if (distinct < 0) {
                 const int kind = static_cast<int>(rng() % 16);
                 const double base = kind < 8 ? 1.0 : -3.0;
