@@ -59,7 +59,7 @@ tv_long TV_STD QRDecomposition(const double* a, double* q, double* r, tv_long m,
     const tv::internal::fp_environment_guard fp_environment(a, q, r, m, n);
     if (n <= 0) return StatusOk;
     if (m <= 0) return StatusDegenerate;  // the first column has norm 0
-    if (tv::internal::matrix_cells(m, n) < 0) return StatusNoMemory;
+    if (tv::internal::matrix_cells(m, n) < 0 || tv::internal::square_cells(n) < 0) return StatusNoMemory;
     tv::internal::work_buffer<double> w(m);
     if (!w.ok()) return StatusNoMemory;
     const idx mm = m, nn = n;

@@ -134,6 +134,15 @@ TEST(QRDecomposition, ZeroColumns) {
         EXPECT_BITS(r[0], 6.0);
         EXPECT_TRUE(a.intact() && q.intact() && r.intact());
     }
+    {
+        // One row of 46341 columns fits 32 bits, its 46341 x 46341 R does not:
+        // refused before anything is written.
+        SCOPED_TRACE("R beyond 32 bits");
+        Guarded<double> a(46341, 1.0, -77.0), q(46341, 5.0, -77.0), r(0, 0.0, -77.0);
+        EXPECT_EQ(QRDecomposition(a.data(), q.data(), r.data(), 1, 46341), StatusNoMemory);
+        EXPECT_BITS(q[0], 5.0);
+        EXPECT_TRUE(a.intact() && q.intact() && r.intact());
+    }
 }
 
 // Classical Gram-Schmidt: R(d, k) is the dot product of A's own column k with

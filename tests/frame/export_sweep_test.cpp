@@ -184,10 +184,8 @@ const std::vector<std::pair<std::string, std::string>> kDescriptionRows = {
     // Columns addressed by number, in 32-bit products as the README says.
     {"ColInterchange", "a=rows*(max(i,j)+1) #a"},
     {"_Z9FillUpColPdlld", "a=rows*(col+1) #a"},
-    // Not yet described: their working products reach arrays whose lengths
-    // the sweep does not yet give.
-    {"QRDecomposition", "skip"},
-    {"SingularValueDecomposition", "skip"},
+    {"QRDecomposition", "a=m*n q=m*n r=n*n"},
+    {"SingularValueDecomposition", "a=m*n u=m*n s=n*n v=n*n"},
     {"PseudoInverseMatrix", "a=m*n p=n*m ?p"},
     {"Solves", "a=rows*k b=max(rows,k)"},
     {"DifferenceMatrix", "x=len*k d=k*k metric:1,2,3,0,-1,17"},
@@ -247,7 +245,7 @@ const std::vector<std::pair<std::string, std::string>> kDescriptionRows = {
     {"BowkerTest", "t=k*k"},
     {"BhapkarTest", "t=k*k"},
     {"_Z7KendallPdllS_", "t=r*c ~r ~c"},
-    {"FreemanHaltonMC", "skip"},
+    {"FreemanHaltonMC", "T=r*c !ret"},
     {"GailMantel", "T=r*c"},
     // Tables of ln(i!) indexed by the counts.
     {"FisherProbability", "lf=max(max(i1,i2),max(i3,i4))+1 #lf"},
@@ -270,7 +268,7 @@ const std::vector<std::pair<std::string, std::string>> kDescriptionRows = {
     {"LogisticFunction", "p=3 ?p"},
     {"CombinationAdd", "sel=k idx=k"},
     {"Entropy", "p=n ?p"},
-    {"DispersionEntropy", "skip"},
+    {"DispersionEntropy", "p=S ?p"},
     {"RankSavage", "s=n"},
     {"WilcoxonSignedTest", "y=n"},
     {"MovingAverage", "y=N s=N hi=N lo=N"},
