@@ -35,6 +35,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -522,8 +523,10 @@ TV_AVX2 void rotate_columns_avx2(double* x, double* y, idx len, double c, double
     rotate_columns(x + r, y + r, len - r, c, s);
 }
 
-// rotate_rows_and_columns() four elements at a time, the rest by it.
-template <bool kBelowP, bool kBelowQ>
+// rotate_rows_and_columns() four elements at a time, the rest by it.  With
+// kTwins, rows p and q are known to hold the bits of columns p and q (so
+// their squares are those of the columns and are not read again).
+template <bool kBelowP, bool kBelowQ, bool kTwins>
 TV_AVX2 void rotate_rows_and_columns_avx2(double* a, idx n, idx p, idx q, idx begin, idx end, double c,
                                           double s, rotation_sums* sums) noexcept {
     double* colp = a + p * n;
@@ -536,12 +539,14 @@ TV_AVX2 void rotate_rows_and_columns_avx2(double* a, idx n, idx p, idx q, idx be
         __m256d mp = _mm256_set1_pd(sums->largest_p), mq = _mm256_set1_pd(sums->largest_q);
         for (; i + 4 <= end; i += 4) {
             const __m256d aip = _mm256_loadu_pd(colp + i), aiq = _mm256_loadu_pd(colq + i);
-            const __m256d api = avx2_load_strided(a + p + i * n, n);
-            const __m256d aqi = avx2_load_strided(a + q + i * n, n);
             r0 = _mm256_add_pd(r0, _mm256_mul_pd(aip, aip));
-            r1 = _mm256_add_pd(r1, _mm256_mul_pd(api, api));
             r2 = _mm256_add_pd(r2, _mm256_mul_pd(aiq, aiq));
-            r3 = _mm256_add_pd(r3, _mm256_mul_pd(aqi, aqi));
+            if (!kTwins) {
+                const __m256d api = avx2_load_strided(a + p + i * n, n);
+                const __m256d aqi = avx2_load_strided(a + q + i * n, n);
+                r1 = _mm256_add_pd(r1, _mm256_mul_pd(api, api));
+                r3 = _mm256_add_pd(r3, _mm256_mul_pd(aqi, aqi));
+            }
             const __m256d np = _mm256_add_pd(_mm256_mul_pd(aiq, sv), _mm256_mul_pd(aip, cv));
             const __m256d nq = _mm256_add_pd(_mm256_mul_pd(aiq, cv), _mm256_mul_pd(_mm256_xor_pd(aip, sign), sv));
             _mm256_storeu_pd(colp + i, np);
@@ -557,9 +562,9 @@ TV_AVX2 void rotate_rows_and_columns_avx2(double* a, idx n, idx p, idx q, idx be
         if (kBelowP) sums->largest_p = avx2_largest_lane(mp);
         if (kBelowQ) sums->largest_q = avx2_largest_lane(mq);
         sums->removed[0] += avx2_lane_sum(r0);
-        sums->removed[1] += avx2_lane_sum(r1);
+        sums->removed[1] += avx2_lane_sum(kTwins ? r0 : r1);
         sums->removed[2] += avx2_lane_sum(r2);
-        sums->removed[3] += avx2_lane_sum(r3);
+        sums->removed[3] += avx2_lane_sum(kTwins ? r2 : r3);
         sums->added[0] += avx2_lane_sum(d0);
         sums->added[1] += avx2_lane_sum(d1);
     }
@@ -569,22 +574,37 @@ TV_AVX2 void rotate_rows_and_columns_avx2(double* a, idx n, idx p, idx q, idx be
 
 // Rows and columns p and q rotated, and V's columns p and q, in the widest
 // lanes the processor offers.
+// twins: rows p and q hold the bits of columns p and q.
 void rotate_plane(double* a, double* v, idx n, idx p, idx q, double c, double s, rotation_sums* sums,
-                  bool avx2) noexcept {
+                  bool avx2, bool twins) noexcept {
 #if defined(TV_JACOBI_AVX2)
+    if (avx2 && twins) {
+        rotate_rows_and_columns_avx2<false, false, true>(a, n, p, q, 0, p, c, s, sums);
+        rotate_rows_and_columns_avx2<true, false, true>(a, n, p, q, p + 1, q, c, s, sums);
+        rotate_rows_and_columns_avx2<true, true, true>(a, n, p, q, q + 1, n, c, s, sums);
+        rotate_columns_avx2(v + p * n, v + q * n, n, c, s);
+        return;
+    }
     if (avx2) {
-        rotate_rows_and_columns_avx2<false, false>(a, n, p, q, 0, p, c, s, sums);
-        rotate_rows_and_columns_avx2<true, false>(a, n, p, q, p + 1, q, c, s, sums);
-        rotate_rows_and_columns_avx2<true, true>(a, n, p, q, q + 1, n, c, s, sums);
+        rotate_rows_and_columns_avx2<false, false, false>(a, n, p, q, 0, p, c, s, sums);
+        rotate_rows_and_columns_avx2<true, false, false>(a, n, p, q, p + 1, q, c, s, sums);
+        rotate_rows_and_columns_avx2<true, true, false>(a, n, p, q, q + 1, n, c, s, sums);
         rotate_columns_avx2(v + p * n, v + q * n, n, c, s);
         return;
     }
 #endif
     (void)avx2;
+    (void)twins;
     rotate_rows_and_columns<false, false>(a, n, p, q, 0, p, c, s, sums);
     rotate_rows_and_columns<true, false>(a, n, p, q, p + 1, q, c, s, sums);
     rotate_rows_and_columns<true, true>(a, n, p, q, q + 1, n, c, s, sums);
     rotate_columns(v + p * n, v + q * n, n, c, s);
+}
+
+std::uint64_t bits_of(double x) noexcept {
+    std::uint64_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
 }
 
 tv_long rotation_limit(tv_long n) noexcept {
@@ -619,6 +639,15 @@ tv_long TV_STD Jacobi(double* a, tv_long n, double tol, tv_long* rotations, doub
     const bool avx2 = false;
 #endif
     column_maxima maxima(a, nn, mag.data(), row.data(), pending.data(), avx2);
+    // twin[k]: row k holds the bits of column k off the diagonal.  So it is
+    // for every k once k has been rotated (both copies are written alike).
+    tv::internal::work_buffer<unsigned char> twin(n);
+    if (!twin.ok()) return StatusNoMemory;
+    for (idx k = 0; k < nn; ++k) {
+        bool same = true;
+        for (idx i = 0; i < nn && same; ++i) same = i == k || bits_of(A(k, i)) == bits_of(A(i, k));
+        twin.data()[k] = same ? 1 : 0;
+    }
     offdiagonal_norm norm(a, nn);
     const tv_long limit = rotation_limit(n);
     tv_long count = 0;
@@ -626,12 +655,6 @@ tv_long TV_STD Jacobi(double* a, tv_long n, double tol, tv_long* rotations, doub
     do {
         idx p, q;
         maxima.pivot(p, q);
-        // V's columns p and q are needed only after A's rotation: request them
-        // now (a hint, no effect on results).
-        for (idx r = 0; r < nn; r += 8) {
-            __builtin_prefetch(v + p * nn + r, 1);
-            __builtin_prefetch(v + q * nn + r, 1);
-        }
         const double app = A(p, p), aqq = A(q, q), apq = A(p, q);
         double theta;
         if (app != aqq) {
@@ -650,7 +673,8 @@ tv_long TV_STD Jacobi(double* a, tv_long n, double tol, tv_long* rotations, doub
         sums.removed[1] = A(q, p) * A(q, p);
         // V = V G: column p becomes c V(:, p) + s V(:, q), column q becomes
         // -s V(:, p) + c V(:, q), each sum in the order of the product.
-        rotate_plane(a, v, nn, p, q, c, s, &sums, avx2);
+        rotate_plane(a, v, nn, p, q, c, s, &sums, avx2, twin.data()[p] && twin.data()[q]);
+        twin.data()[p] = twin.data()[q] = 1;
         // Column i < q changed only in rows p and q, now final: the maxima
         // come out as if refreshed inside the rotation loop.
         maxima.touched(p, q, a + p * nn, a + q * nn);
