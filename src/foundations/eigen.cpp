@@ -10,19 +10,25 @@
 // bit:
 //   - rows and columns p and q are rotated in place (no other element changes,
 //     and each new value reads only old values of columns p and q), two
-//     elements at a time in SSE2 lanes, which round as the scalar operations;
+//     elements at a time in SSE2 lanes, which round as the scalar operations
+//     (four at a time in AVX2 lanes where the processor has them, chosen at
+//     run time; separate multiplies and adds, never fused); once a row is
+//     known to hold the bits of its column (from the start, or since its
+//     first rotation) it is written but not read again;
 //   - only V's columns p and q are formed: the other terms of V G are exact
 //     zeros and ones (V never holds -0, so adding them changes nothing);
 //   - the largest element of each column of the lower triangle is kept and
 //     refreshed only where the rotation changed it; the pivot search, the
 //     offers of the new elements and the searches of a column compare two
-//     columns or elements at a time in SSE2 lanes (comparisons only);
+//     columns or elements at a time in SSE2 (or AVX2) lanes (comparisons
+//     only);
 //   - the squared off-diagonal norm is carried from step to step with a
 //     rigorous bound on its rounding error, and EuklidNorma0 itself is
 //     evaluated only when that bound cannot decide the stop test.
 // The tests keep the textbook step and compare all outputs bit for bit.  The
-// working storage is therefore three arrays of n (the column maxima, their
-// rows, the columns to search again), not a copy of A and a product matrix.
+// working storage is therefore four arrays of n (the column maxima, their
+// rows, the columns to search again, which rows match their columns), not a
+// copy of A and a product matrix.
 //
 // Angles use the library's own atan, sin and cos (elementary.hpp), so the
 // three builds agree to the last bit.
