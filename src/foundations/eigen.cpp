@@ -10,19 +10,25 @@
 // bit:
 //   - rows and columns p and q are rotated in place (no other element changes,
 //     and each new value reads only old values of columns p and q), two
-//     elements at a time in SSE2 lanes, which round as the scalar operations;
+//     elements at a time in SSE2 lanes, which round as the scalar operations
+//     (four at a time in AVX2 lanes where the processor has them, chosen at
+//     run time; separate multiplies and adds, never fused); once a row is
+//     known to hold the bits of its column (from the start, or since its
+//     first rotation) it is written but not read again;
 //   - only V's columns p and q are formed: the other terms of V G are exact
 //     zeros and ones (V never holds -0, so adding them changes nothing);
 //   - the largest element of each column of the lower triangle is kept and
 //     refreshed only where the rotation changed it; the pivot search, the
 //     offers of the new elements and the searches of a column compare two
-//     columns or elements at a time in SSE2 lanes (comparisons only);
+//     columns or elements at a time in SSE2 (or AVX2) lanes (comparisons
+//     only);
 //   - the squared off-diagonal norm is carried from step to step with a
 //     rigorous bound on its rounding error, and EuklidNorma0 itself is
 //     evaluated only when that bound cannot decide the stop test.
 // The tests keep the textbook step and compare all outputs bit for bit.  The
-// working storage is therefore three arrays of n (the column maxima, their
-// rows, the columns to search again), not a copy of A and a product matrix.
+// working storage is therefore four arrays of n (the column maxima, their
+// rows, the columns to search again, which rows match their columns), not a
+// copy of A and a product matrix.
 //
 // Angles use the library's own atan, sin and cos (elementary.hpp), so the
 // three builds agree to the last bit.
@@ -35,8 +41,12 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__SSE2__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 #include "foundations/elementary.hpp"
@@ -52,12 +62,64 @@ constexpr double kQuarterPi = 0.7853981633974483;
 constexpr double kUnitRoundoff = 1.1102230246251565e-16;  // 2^-53
 constexpr double kMinSubnormal = 4.9406564584124654e-324;  // 2^-1074
 
+#if defined(__SSE2__) && defined(__GNUC__)
+#define TV_JACOBI_AVX2 1
+#endif
+
+#if defined(TV_JACOBI_AVX2)
+// Four-lane forms of the loops below, for processors with AVX2 (checked once
+// at run time).  Each lane performs the very IEEE operation of the scalar and
+// two-lane code (separate multiplies and adds, never a fused multiply-add),
+// and comparisons and selections decide as they do, so every bit agrees.
+#define TV_AVX2 __attribute__((target("avx2")))
+
+bool avx2_available() noexcept {
+    static const bool available = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return available;
+}
+
+TV_AVX2 inline double avx2_largest_lane(__m256d v) noexcept {
+    const __m128d m = _mm_max_pd(_mm256_extractf128_pd(v, 1), _mm256_castpd256_pd128(v));
+    const double lo = _mm_cvtsd_f64(m), hi = _mm_cvtsd_f64(_mm_unpackhi_pd(m, m));
+    return lo > hi ? lo : hi;
+}
+
+TV_AVX2 inline double avx2_lane_sum(__m256d v) noexcept {
+    const __m128d m = _mm_add_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
+    return _mm_cvtsd_f64(m) + _mm_cvtsd_f64(_mm_unpackhi_pd(m, m));
+}
+
+// An offer in four lanes: taken when larger, or equal and in a lower row.
+TV_AVX2 inline void avx2_offer(__m256d& m, __m256d& at, __m256d r, __m256d v) noexcept {
+    const __m256d take = _mm256_or_pd(_mm256_cmp_pd(v, m, _CMP_GT_OQ),
+                                      _mm256_and_pd(_mm256_cmp_pd(v, m, _CMP_EQ_OQ), _mm256_cmp_pd(r, at, _CMP_LT_OQ)));
+    m = _mm256_blendv_pd(m, v, take);
+    at = _mm256_blendv_pd(at, r, take);
+}
+
+// Stores the four lanes of v at x[0], x[stride], x[2 stride], x[3 stride].
+TV_AVX2 inline void avx2_store_strided(double* x, idx stride, __m256d v) noexcept {
+    const __m128d lo = _mm256_castpd256_pd128(v), hi = _mm256_extractf128_pd(v, 1);
+    _mm_storel_pd(x, lo);
+    _mm_storeh_pd(x + stride, lo);
+    _mm_storel_pd(x + 2 * stride, hi);
+    _mm_storeh_pd(x + 3 * stride, hi);
+}
+
+TV_AVX2 inline __m256d avx2_load_strided(const double* x, idx stride) noexcept {
+    return _mm256_set_pd(x[3 * stride], x[2 * stride], x[stride], x[0]);
+}
+#endif
+
 // The largest magnitude of each column of the strict lower triangle, with the
 // first row that attains it (NaNs never count; -1 for a column of NaNs only).
 class column_maxima {
 public:
-    column_maxima(double* a, idx n, double* mag, double* row, idx* pending) noexcept
-        : a_(a), n_(n), mag_(mag), row_(row), pending_(pending) {
+    column_maxima(double* a, idx n, double* mag, double* row, idx* pending, bool avx2) noexcept
+        : a_(a), n_(n), mag_(mag), row_(row), pending_(pending), avx2_(avx2) {
         for (idx j = 0; j + 1 < n_; ++j) refresh(j);
     }
 
@@ -84,8 +146,16 @@ public:
     // lower row), free of branches as their outcome is unpredictable.
     void touched(idx p, idx q, const double* colp, const double* colq) noexcept {
         idx waiting = 0;
-        offer_all<true>(0, p, p, q, colp, colq, waiting);
-        offer_all<false>(p + 1, q, p, q, colp, colq, waiting);
+#if defined(TV_JACOBI_AVX2)
+        if (avx2_) {
+            offer_all_avx2<true>(0, p, p, q, colp, colq, waiting);
+            offer_all_avx2<false>(p + 1, q, p, q, colp, colq, waiting);
+        } else
+#endif
+        {
+            offer_all<true>(0, p, p, q, colp, colq, waiting);
+            offer_all<false>(p + 1, q, p, q, colp, colq, waiting);
+        }
         for (idx k = 0; k < waiting; ++k) refresh(pending_[k]);
     }
 
@@ -105,9 +175,15 @@ private:
     // there are none and all x[k] >= -1.  The value of a maximum does not
     // depend on the order of the comparisons.
     template <bool kMagnitude = true>
-    static double largest(const double* x, idx len) noexcept {
+    double largest(const double* x, idx len) const noexcept {
         idx k = 0;
         double best = -1.0;
+#if defined(TV_JACOBI_AVX2)
+        if (avx2_ && len >= 8) {
+            best = largest_avx2<kMagnitude>(x, len);
+            k = len - len % 8;
+        } else
+#endif
 #if defined(__SSE2__)
         if (len >= 4) {
             const __m128d sign = _mm_set1_pd(kMagnitude ? -0.0 : 0.0);
@@ -132,8 +208,14 @@ private:
     // The first k in [from, to) with |x[k]| (kMagnitude) or x[k] equal to
     // best, which is known to occur there.
     template <bool kMagnitude>
-    static idx first_equal(const double* x, idx from, idx to, double best) noexcept {
+    idx first_equal(const double* x, idx from, idx to, double best) const noexcept {
         idx k = from;
+#if defined(TV_JACOBI_AVX2)
+        if (avx2_) {
+            const idx at = first_equal_avx2<kMagnitude>(x, k, to, best);
+            if (at >= 0) return at;
+        }
+#endif
 #if defined(__SSE2__)
         const __m128d sign = _mm_set1_pd(kMagnitude ? -0.0 : 0.0);
         const __m128d b = _mm_set1_pd(best);
@@ -207,11 +289,71 @@ private:
         }
     }
 
+#if defined(TV_JACOBI_AVX2)
+    // largest() over the first len - len % 8 elements (len >= 8).
+    template <bool kMagnitude>
+    TV_AVX2 static double largest_avx2(const double* x, idx len) noexcept {
+        const __m256d sign = _mm256_set1_pd(kMagnitude ? -0.0 : 0.0);
+        __m256d m0 = _mm256_set1_pd(-1.0), m1 = m0;
+        for (idx k = 0; k + 8 <= len; k += 8) {
+            m0 = _mm256_max_pd(_mm256_andnot_pd(sign, _mm256_loadu_pd(x + k)), m0);
+            m1 = _mm256_max_pd(_mm256_andnot_pd(sign, _mm256_loadu_pd(x + k + 4)), m1);
+        }
+        return avx2_largest_lane(_mm256_max_pd(m1, m0));
+    }
+
+    // first_equal() four elements at a time from k: the index found, or -1
+    // with k at the first of the fewer than four elements left.
+    template <bool kMagnitude>
+    TV_AVX2 static idx first_equal_avx2(const double* x, idx& k, idx to, double best) noexcept {
+        const __m256d sign = _mm256_set1_pd(kMagnitude ? -0.0 : 0.0);
+        const __m256d b = _mm256_set1_pd(best);
+        for (; k + 4 <= to; k += 4) {
+            const __m256d v = _mm256_andnot_pd(sign, _mm256_loadu_pd(x + k));
+            const int hit = _mm256_movemask_pd(_mm256_cmp_pd(v, b, _CMP_EQ_OQ));
+            if (hit != 0) return k + __builtin_ctz(static_cast<unsigned>(hit));
+        }
+        return -1;
+    }
+
+    // offer_all() four columns at a time, the rest by offer_all().
+    template <bool kBoth>
+    TV_AVX2 void offer_all_avx2(idx from, idx to, idx p, idx q, const double* colp, const double* colq,
+                                idx& waiting) noexcept {
+        idx j = from;
+        const __m256d sign = _mm256_set1_pd(-0.0);
+        const __m256d vrp = _mm256_set1_pd(static_cast<double>(p)), vrq = _mm256_set1_pd(static_cast<double>(q));
+        for (; j + 4 <= to; j += 4) {
+            __m256d m = _mm256_loadu_pd(mag_ + j), at = _mm256_loadu_pd(row_ + j);
+            const __m256d vq = _mm256_andnot_pd(sign, _mm256_loadu_pd(colq + j));
+            // !(m <= v): smaller than m, or NaN.
+            __m256d lost = _mm256_and_pd(_mm256_cmp_pd(at, vrq, _CMP_EQ_OQ), _mm256_cmp_pd(m, vq, _CMP_NLE_UQ));
+            __m256d vp = vq;
+            if (kBoth) {
+                vp = _mm256_andnot_pd(sign, _mm256_loadu_pd(colp + j));
+                lost = _mm256_or_pd(lost, _mm256_and_pd(_mm256_cmp_pd(at, vrp, _CMP_EQ_OQ),
+                                                        _mm256_cmp_pd(m, vp, _CMP_NLE_UQ)));
+            }
+            unsigned stale = static_cast<unsigned>(_mm256_movemask_pd(lost));
+            while (stale != 0) {
+                pending_[waiting++] = j + __builtin_ctz(stale);
+                stale &= stale - 1;
+            }
+            if (kBoth) avx2_offer(m, at, vrp, vp);
+            avx2_offer(m, at, vrq, vq);
+            _mm256_storeu_pd(mag_ + j, m);
+            _mm256_storeu_pd(row_ + j, at);
+        }
+        offer_all<kBoth>(j, to, p, q, colp, colq, waiting);
+    }
+#endif
+
     double* a_;
     idx n_;
     double* mag_;
-    double* row_;      // as doubles (exact), to be compared in SSE2 lanes
+    double* row_;      // as doubles (exact), to be compared in SIMD lanes
     idx* pending_;     // columns to search again after a rotation
+    bool avx2_;        // the four-lane forms may be used
 };
 
 // The squared off-diagonal norm carried across rotations, with a bound on the
@@ -375,6 +517,103 @@ void rotate_rows_and_columns(double* a, idx n, idx p, idx q, idx begin, idx end,
     }
 }
 
+#if defined(TV_JACOBI_AVX2)
+// rotate_columns() four rows at a time, the rest by rotate_columns().
+TV_AVX2 void rotate_columns_avx2(double* x, double* y, idx len, double c, double s) noexcept {
+    idx r = 0;
+    const __m256d cv = _mm256_set1_pd(c), sv = _mm256_set1_pd(s), nsv = _mm256_set1_pd(-s);
+    for (; r + 4 <= len; r += 4) {
+        const __m256d xv = _mm256_loadu_pd(x + r), yv = _mm256_loadu_pd(y + r);
+        _mm256_storeu_pd(x + r, _mm256_add_pd(_mm256_mul_pd(xv, cv), _mm256_mul_pd(yv, sv)));
+        _mm256_storeu_pd(y + r, _mm256_add_pd(_mm256_mul_pd(xv, nsv), _mm256_mul_pd(yv, cv)));
+    }
+    rotate_columns(x + r, y + r, len - r, c, s);
+}
+
+// rotate_rows_and_columns() four elements at a time, the rest by it.  With
+// kTwins, rows p and q are known to hold the bits of columns p and q (so
+// their squares are those of the columns and are not read again).
+template <bool kBelowP, bool kBelowQ, bool kTwins>
+TV_AVX2 void rotate_rows_and_columns_avx2(double* a, idx n, idx p, idx q, idx begin, idx end, double c,
+                                          double s, rotation_sums* sums) noexcept {
+    double* colp = a + p * n;
+    double* colq = a + q * n;
+    idx i = begin;
+    if (end - begin >= 4) {
+        const __m256d cv = _mm256_set1_pd(c), sv = _mm256_set1_pd(s);
+        const __m256d sign = _mm256_set1_pd(-0.0);
+        __m256d r0 = _mm256_setzero_pd(), r1 = r0, r2 = r0, r3 = r0, d0 = r0, d1 = r0;
+        __m256d mp = _mm256_set1_pd(sums->largest_p), mq = _mm256_set1_pd(sums->largest_q);
+        for (; i + 4 <= end; i += 4) {
+            const __m256d aip = _mm256_loadu_pd(colp + i), aiq = _mm256_loadu_pd(colq + i);
+            r0 = _mm256_add_pd(r0, _mm256_mul_pd(aip, aip));
+            r2 = _mm256_add_pd(r2, _mm256_mul_pd(aiq, aiq));
+            if (!kTwins) {
+                const __m256d api = avx2_load_strided(a + p + i * n, n);
+                const __m256d aqi = avx2_load_strided(a + q + i * n, n);
+                r1 = _mm256_add_pd(r1, _mm256_mul_pd(api, api));
+                r3 = _mm256_add_pd(r3, _mm256_mul_pd(aqi, aqi));
+            }
+            const __m256d np = _mm256_add_pd(_mm256_mul_pd(aiq, sv), _mm256_mul_pd(aip, cv));
+            const __m256d nq = _mm256_add_pd(_mm256_mul_pd(aiq, cv), _mm256_mul_pd(_mm256_xor_pd(aip, sign), sv));
+            _mm256_storeu_pd(colp + i, np);
+            _mm256_storeu_pd(colq + i, nq);
+            avx2_store_strided(a + p + i * n, n, np);
+            avx2_store_strided(a + q + i * n, n, nq);
+            d0 = _mm256_add_pd(d0, _mm256_mul_pd(np, np));
+            d1 = _mm256_add_pd(d1, _mm256_mul_pd(nq, nq));
+            // maxpd(v, m) is v > m ? v : m lane by lane: a NaN v never wins.
+            if (kBelowP) mp = _mm256_max_pd(_mm256_andnot_pd(sign, np), mp);
+            if (kBelowQ) mq = _mm256_max_pd(_mm256_andnot_pd(sign, nq), mq);
+        }
+        if (kBelowP) sums->largest_p = avx2_largest_lane(mp);
+        if (kBelowQ) sums->largest_q = avx2_largest_lane(mq);
+        sums->removed[0] += avx2_lane_sum(r0);
+        sums->removed[1] += avx2_lane_sum(kTwins ? r0 : r1);
+        sums->removed[2] += avx2_lane_sum(r2);
+        sums->removed[3] += avx2_lane_sum(kTwins ? r2 : r3);
+        sums->added[0] += avx2_lane_sum(d0);
+        sums->added[1] += avx2_lane_sum(d1);
+    }
+    rotate_rows_and_columns<kBelowP, kBelowQ>(a, n, p, q, i, end, c, s, sums);
+}
+#endif
+
+// Rows and columns p and q rotated, and V's columns p and q, in the widest
+// lanes the processor offers.
+// twins: rows p and q hold the bits of columns p and q.
+void rotate_plane(double* a, double* v, idx n, idx p, idx q, double c, double s, rotation_sums* sums,
+                  bool avx2, bool twins) noexcept {
+#if defined(TV_JACOBI_AVX2)
+    if (avx2 && twins) {
+        rotate_rows_and_columns_avx2<false, false, true>(a, n, p, q, 0, p, c, s, sums);
+        rotate_rows_and_columns_avx2<true, false, true>(a, n, p, q, p + 1, q, c, s, sums);
+        rotate_rows_and_columns_avx2<true, true, true>(a, n, p, q, q + 1, n, c, s, sums);
+        rotate_columns_avx2(v + p * n, v + q * n, n, c, s);
+        return;
+    }
+    if (avx2) {
+        rotate_rows_and_columns_avx2<false, false, false>(a, n, p, q, 0, p, c, s, sums);
+        rotate_rows_and_columns_avx2<true, false, false>(a, n, p, q, p + 1, q, c, s, sums);
+        rotate_rows_and_columns_avx2<true, true, false>(a, n, p, q, q + 1, n, c, s, sums);
+        rotate_columns_avx2(v + p * n, v + q * n, n, c, s);
+        return;
+    }
+#endif
+    (void)avx2;
+    (void)twins;
+    rotate_rows_and_columns<false, false>(a, n, p, q, 0, p, c, s, sums);
+    rotate_rows_and_columns<true, false>(a, n, p, q, p + 1, q, c, s, sums);
+    rotate_rows_and_columns<true, true>(a, n, p, q, q + 1, n, c, s, sums);
+    rotate_columns(v + p * n, v + q * n, n, c, s);
+}
+
+std::uint64_t bits_of(double x) noexcept {
+    std::uint64_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+
 tv_long rotation_limit(tv_long n) noexcept {
     long long limit = 30LL * n * (n - 1) / 2;
     if (limit < 1000) limit = 1000;
@@ -402,7 +641,21 @@ tv_long TV_STD Jacobi(double* a, tv_long n, double tol, tv_long* rotations, doub
 
     const idx nn = n;
     auto A = [a, nn](idx i, idx j) -> double& { return a[i + j * nn]; };
-    column_maxima maxima(a, nn, mag.data(), row.data(), pending.data());
+#if defined(TV_JACOBI_AVX2)
+    const bool avx2 = avx2_available();
+#else
+    const bool avx2 = false;
+#endif
+    column_maxima maxima(a, nn, mag.data(), row.data(), pending.data(), avx2);
+    // twin[k]: row k holds the bits of column k off the diagonal.  So it is
+    // for every k once k has been rotated (both copies are written alike).
+    tv::internal::work_buffer<unsigned char> twin(n);
+    if (!twin.ok()) return StatusNoMemory;
+    for (idx k = 0; k < nn; ++k) {
+        bool same = true;
+        for (idx i = 0; i < nn && same; ++i) same = i == k || bits_of(A(k, i)) == bits_of(A(i, k));
+        twin.data()[k] = same ? 1 : 0;
+    }
     offdiagonal_norm norm(a, nn);
     const tv_long limit = rotation_limit(n);
     tv_long count = 0;
@@ -410,12 +663,6 @@ tv_long TV_STD Jacobi(double* a, tv_long n, double tol, tv_long* rotations, doub
     do {
         idx p, q;
         maxima.pivot(p, q);
-        // V's columns p and q are needed only after A's rotation: request them
-        // now (a hint, no effect on results).
-        for (idx r = 0; r < nn; r += 8) {
-            __builtin_prefetch(v + p * nn + r, 1);
-            __builtin_prefetch(v + q * nn + r, 1);
-        }
         const double app = A(p, p), aqq = A(q, q), apq = A(p, q);
         double theta;
         if (app != aqq) {
@@ -432,9 +679,10 @@ tv_long TV_STD Jacobi(double* a, tv_long n, double tol, tv_long* rotations, doub
         rotation_sums sums;
         sums.removed[0] = apq * apq;
         sums.removed[1] = A(q, p) * A(q, p);
-        rotate_rows_and_columns<false, false>(a, nn, p, q, 0, p, c, s, &sums);
-        rotate_rows_and_columns<true, false>(a, nn, p, q, p + 1, q, c, s, &sums);
-        rotate_rows_and_columns<true, true>(a, nn, p, q, q + 1, nn, c, s, &sums);
+        // V = V G: column p becomes c V(:, p) + s V(:, q), column q becomes
+        // -s V(:, p) + c V(:, q), each sum in the order of the product.
+        rotate_plane(a, v, nn, p, q, c, s, &sums, avx2, twin.data()[p] && twin.data()[q]);
+        twin.data()[p] = twin.data()[q] = 1;
         // Column i < q changed only in rows p and q, now final: the maxima
         // come out as if refreshed inside the rotation loop.
         maxima.touched(p, q, a + p * nn, a + q * nn);
@@ -454,9 +702,6 @@ tv_long TV_STD Jacobi(double* a, tv_long n, double tol, tv_long* rotations, doub
         const double removed = (removed0 + removed1) + (removed2 + removed3);
         const double added = 2.0 * ((added0 + added1) + npq * npq);
 
-        // V = V G: column p becomes c V(:, p) + s V(:, q), column q becomes
-        // -s V(:, p) + c V(:, q), each sum in the order of the product.
-        rotate_columns(v + p * nn, v + q * nn, nn, c, s);
         ++count;
 
         norm.update(removed, added);

@@ -198,11 +198,16 @@ TEST(Jacobi, BitIdenticalToTheTextbookStep) {
                                       1, 0.02, 5, 2, 0.2,  t, 0.03, 0.1, 0.2, 4});
         for (double tol : {1e-6, 0.0}) expect_same(run_library(a, 5, tol), run_literal(a, 5, tol));
     }
-    // Larger random matrices at the routine's usual tolerance.
+    // Larger random matrices at the routine's usual tolerance; the third has
+    // rows that differ from their columns (in every third column above the
+    // diagonal) until a rotation writes them, in long runs of four lanes.
     for (int n : {20, 27, 41}) {
-        for (int rep = 0; rep < 2; ++rep) {
-            SCOPED_TRACE(testing::Message() << "n=" << n);
+        for (int rep = 0; rep < 3; ++rep) {
+            SCOPED_TRACE(testing::Message() << "n=" << n << " rep " << rep);
             std::vector<double> a = latest::random_symmetric(n, rng, rep == 1);
+            if (rep == 2)
+                for (int j = 0; j < n; j += 3)
+                    for (int i = 0; i < j; ++i) a[i + j * n] += 0.125;
             expect_same(run_library(a, n, 1e-6), run_literal(a, n, 1e-6));
         }
     }
