@@ -181,7 +181,7 @@ bool place_distinct(double* x, tv_long n, Carry carry, const keyed_position* key
     double* value = reuse_storage_as<double>(spare, m);
     if constexpr (std::is_same_v<Carry, carry_array<tv_long>> || std::is_same_v<Carry, carry_array<double>>) {
         using T = std::remove_pointer_t<decltype(carry.a)>;
-        uninitialised_buffer<double> own(std::is_same_v<T, double> ? m : 0);
+        work_buffer<double> own(std::is_same_v<T, double> ? m : 0, uninitialised);
         if (!own.ok()) return false;
         T* carried;
         if constexpr (std::is_same_v<T, double>) {
@@ -328,7 +328,7 @@ void replay_selection_sort(double* x, tv_long n, Carry carry, sort_workspace& ws
     // Large groups sort their positions by radix, in this scratch space.
     tv_long largest = 0;
     for (tv_long k = 0; k < groups; ++k) largest = std::max(largest, start[k + 1] - start[k]);
-    uninitialised_buffer<tv_long> scratch_buffer(largest >= kRadixPositions ? largest : 0);
+    work_buffer<tv_long> scratch_buffer(largest >= kRadixPositions ? largest : 0, uninitialised);
     tv_long* scratch = scratch_buffer.ok() ? scratch_buffer.data() : nullptr;
 
     // The group of the current extreme holds its unplaced positions in

@@ -33,32 +33,6 @@ struct keyed_position {
 using position_info = keyed_position;
 constexpr std::uint32_t kNoGroup = 0xFFFFFFFFu;
 
-// Storage like work_buffer's but left uninitialised: every array of the sort
-// workspace is written before it is read, and zero-filling 48 MB for a
-// million values would cost as much as a radix pass.
-template <class T>
-class uninitialised_buffer {
-public:
-    explicit uninitialised_buffer(long long count) noexcept {
-        if (count <= 0) {
-            ok_ = count == 0;
-            return;
-        }
-        if (static_cast<unsigned long long>(count) > static_cast<unsigned long long>(PTRDIFF_MAX) / sizeof(T)) return;
-        data_ = new (std::nothrow) T[static_cast<std::size_t>(count)];
-        ok_ = data_ != nullptr;
-    }
-    ~uninitialised_buffer() { delete[] data_; }
-    uninitialised_buffer(const uninitialised_buffer&) = delete;
-    uninitialised_buffer& operator=(const uninitialised_buffer&) = delete;
-    bool ok() const noexcept { return ok_; }
-    T* data() noexcept { return data_; }
-
-private:
-    T* data_ = nullptr;
-    bool ok_ = false;
-};
-
 // Starts the lifetime of `count` objects of trivial type T, left
 // uninitialised, in storage that held other trivial objects no longer needed
 // (no code is generated); returns the first.
@@ -81,9 +55,9 @@ public:
     static constexpr int kRadixPasses = (32 + kRadixBits - 1) / kRadixBits;
 
     explicit sort_workspace(long long capacity) noexcept
-        : keys_(capacity), spare_keys_(capacity), members_(capacity),
-          start_(capacity > 0 ? capacity + 1 : 0),
-          counts_(capacity >= kRadixMinSize ? kRadixPasses * kRadixBuckets : 0),
+        : keys_(capacity, uninitialised), spare_keys_(capacity, uninitialised), members_(capacity, uninitialised),
+          start_(capacity > 0 ? capacity + 1 : 0, uninitialised),
+          counts_(capacity >= kRadixMinSize ? kRadixPasses * kRadixBuckets : 0, uninitialised),
           capacity_(capacity > 0 ? capacity : 0) {}
     bool ok() const noexcept {
         return keys_.ok() && spare_keys_.ok() && members_.ok() && start_.ok() &&
@@ -98,11 +72,13 @@ public:
     tv_long* radix_counts() noexcept { return counts_.data(); }
 
 private:
-    uninitialised_buffer<keyed_position> keys_;
-    uninitialised_buffer<keyed_position> spare_keys_;
-    uninitialised_buffer<tv_long> members_;
-    uninitialised_buffer<tv_long> start_;
-    uninitialised_buffer<tv_long> counts_;
+    // Every array is written before it is read: zero-filling 24 MB for a
+    // million values would cost as much as a radix pass.
+    work_buffer<keyed_position> keys_;
+    work_buffer<keyed_position> spare_keys_;
+    work_buffer<tv_long> members_;
+    work_buffer<tv_long> start_;
+    work_buffer<tv_long> counts_;
     long long capacity_;
 };
 

@@ -9,27 +9,20 @@
 
 namespace tv::internal {
 
+// Asks a work_buffer not to zero its elements: for arrays that are written
+// before they are read, where the fill would cost as much as a pass of the
+// work (the sorts' radix workspace).
+struct uninitialised_t {};
+constexpr uninitialised_t uninitialised{};
+
 // A buffer of `count` elements of T.  Check ok() before use: a failed
 // allocation leaves the buffer empty instead of throwing.  A negative count
 // yields an empty, failed buffer, so a bad size never becomes a huge request.
 template <class T>
 class work_buffer {
 public:
-    explicit work_buffer(long long count) noexcept {
-        if (count <= 0) {
-            ok_ = count == 0;
-            return;
-        }
-        // No object may exceed PTRDIFF_MAX bytes: a larger array new throws
-        // std::bad_array_new_length even in its nothrow form, so such a
-        // request fails here instead.
-        if (static_cast<unsigned long long>(count) > static_cast<unsigned long long>(PTRDIFF_MAX) / sizeof(T)) return;
-        data_ = new (std::nothrow) T[static_cast<std::size_t>(count)]();
-        if (data_ != nullptr) {
-            size_ = static_cast<std::size_t>(count);
-            ok_ = true;
-        }
-    }
+    explicit work_buffer(long long count) noexcept { allocate(count, true); }
+    work_buffer(long long count, uninitialised_t) noexcept { allocate(count, false); }
     ~work_buffer() { delete[] data_; }
     work_buffer(const work_buffer&) = delete;
     work_buffer& operator=(const work_buffer&) = delete;
@@ -42,6 +35,23 @@ public:
     const T& operator[](std::size_t i) const noexcept { return data_[i]; }
 
 private:
+    void allocate(long long count, bool zeroed) noexcept {
+        if (count <= 0) {
+            ok_ = count == 0;
+            return;
+        }
+        // No object may exceed PTRDIFF_MAX bytes: a larger array new throws
+        // std::bad_array_new_length even in its nothrow form, so such a
+        // request fails here instead.
+        if (static_cast<unsigned long long>(count) > static_cast<unsigned long long>(PTRDIFF_MAX) / sizeof(T)) return;
+        const std::size_t n = static_cast<std::size_t>(count);
+        data_ = zeroed ? new (std::nothrow) T[n]() : new (std::nothrow) T[n];
+        if (data_ != nullptr) {
+            size_ = n;
+            ok_ = true;
+        }
+    }
+
     T* data_ = nullptr;
     std::size_t size_ = 0;
     bool ok_ = false;
